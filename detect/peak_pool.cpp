@@ -1,0 +1,34 @@
+#include "detect/peak_pool.h"
+
+#include "host/round_arg.h"
+#include "pursuit/local_max_search.h"
+
+namespace {
+
+void poolImage(const PeakPoolCall& call, const NeighbourTable& table, int32_t image, int32_t extentX,
+               int32_t extentY) {
+    for (int32_t x = 1; x <= extentX; ++x) {
+        for (int32_t y = 1; y <= extentY; ++y) {
+            const int64_t offset = mapOffset(x, y, extentX);
+            for (int32_t o = 0; o < call.orientationCount; ++o) {
+                const SearchResult r =
+                    localMaxSearch(table, call.responseMaps, extentX, extentY, image, o, x, y);
+                call.pooledMaps.map(image, o)[offset] = r.value;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void peakPool(const PeakPoolCall& call) {
+    NeighbourTable table =
+        buildNeighbourTable(call.orientationCount, call.positionShiftLimit, call.orientationShiftLimit);
+    for (int32_t i = 0; i < call.imageCount; ++i) {
+        const int32_t extentX = roundArg(call.extentsX[i]);
+        const int32_t extentY = roundArg(call.extentsY[i]);
+        if (extentX < 1 || extentY < 1) continue;  // an image without positions is skipped
+        poolImage(call, table, i, extentX, extentY);
+    }
+    releaseNeighbourTable(table);
+}

@@ -1,0 +1,209 @@
+#include "host/own/own_host.h"
+#include "host/own/own_registry.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace ownhost {
+
+std::map<void*, BlockRecord>& liveBlocks() {
+    static std::map<void*, BlockRecord> blocks;
+    return blocks;
+}
+
+size_t& allocationSequence() {
+    static size_t sequence = 0;
+    return sequence;
+}
+
+size_t elementSize(mxClassID classId) {
+    switch (classId) {
+        case mxDOUBLE_CLASS:
+        case mxINT64_CLASS:
+        case mxUINT64_CLASS:
+            return 8;
+        case mxSINGLE_CLASS:
+        case mxINT32_CLASS:
+        case mxUINT32_CLASS:
+            return 4;
+        case mxINT16_CLASS:
+        case mxUINT16_CLASS:
+        case mxCHAR_CLASS:
+            return 2;
+        case mxINT8_CLASS:
+        case mxUINT8_CLASS:
+        case mxLOGICAL_CLASS:
+            return 1;
+        default:
+            return sizeof(void*);
+    }
+}
+
+mxArray* Workspace::numeric(mxClassID classId, size_t rows, size_t columns) {
+    auto array = std::make_unique<mxArray>();
+    array->classId = classId;
+    array->rows = rows;
+    array->columns = columns;
+    array->storage = std::make_shared<std::vector<unsigned char>>(rows * columns * elementSize(classId));
+    arrays_.push_back(std::move(array));
+    return arrays_.back().get();
+}
+
+mxArray* Workspace::cell(size_t rows, size_t columns) {
+    auto array = std::make_unique<mxArray>();
+    array->classId = mxCELL_CLASS;
+    array->rows = rows;
+    array->columns = columns;
+    array->cells.assign(rows * columns, nullptr);
+    arrays_.push_back(std::move(array));
+    return arrays_.back().get();
+}
+
+mxArray* Workspace::sharedCopy(const mxArray* source) {
+    arrays_.push_back(std::make_unique<mxArray>(*source));
+    return arrays_.back().get();
+}
+
+mxArray* Workspace::scalar(double value, mxClassID classId) {
+    mxArray* array = numeric(classId, 1, 1);
+    switch (classId) {
+        case mxDOUBLE_CLASS: *dataOf<double>(array) = value; break;
+        case mxSINGLE_CLASS: *dataOf<float>(array) = static_cast<float>(value); break;
+        case mxINT32_CLASS: *dataOf<int32_t>(array) = static_cast<int32_t>(value); break;
+        case mxUINT32_CLASS: *dataOf<uint32_t>(array) = static_cast<uint32_t>(value); break;
+        case mxINT8_CLASS: *dataOf<int8_t>(array) = static_cast<int8_t>(value); break;
+        case mxUINT8_CLASS: *dataOf<uint8_t>(array) = static_cast<uint8_t>(value); break;
+        case mxLOGICAL_CLASS: *dataOf<uint8_t>(array) = value != 0; break;
+        case mxINT16_CLASS: *dataOf<int16_t>(array) = static_cast<int16_t>(value); break;
+        case mxUINT16_CLASS: case mxCHAR_CLASS: *dataOf<uint16_t>(array) = static_cast<uint16_t>(value); break;
+        case mxINT64_CLASS: *dataOf<int64_t>(array) = static_cast<int64_t>(value); break;
+        case mxUINT64_CLASS: *dataOf<uint64_t>(array) = static_cast<uint64_t>(value); break;
+        default: break;
+    }
+    return array;
+}
+
+mxArray* Workspace::doubles(const std::vector<double>& values) {
+    mxArray* array = numeric(mxDOUBLE_CLASS, values.size(), 1);
+    std::copy(values.begin(), values.end(), dataOf<double>(array));
+    return array;
+}
+
+mxArray* Workspace::singles(size_t rows, size_t columns, const std::vector<float>& values) {
+    mxArray* array = numeric(mxSINGLE_CLASS, rows, columns);
+    std::copy(values.begin(), values.begin() + std::min(values.size(), rows * columns), dataOf<float>(array));
+    return array;
+}
+
+void Workspace::setCell(mxArray* cellArray, size_t index, mxArray* value) {
+    cellArray->cells.at(index) = value;
+}
+
+size_t liveBlockCount() {
+    return liveBlocks().size();
+}
+
+}  // namespace ownhost
+
+using ownhost::elementSize;
+
+extern "C" {
+
+double mxGetScalar(const mxArray* array) {
+    if (array == nullptr || array->storage == nullptr || array->storage->empty()) return 0.0;
+    const void* data = array->storage->data();
+    switch (array->classId) {
+        case mxDOUBLE_CLASS: return *static_cast<const double*>(data);
+        case mxSINGLE_CLASS: return *static_cast<const float*>(data);
+        case mxINT8_CLASS: return *static_cast<const int8_t*>(data);
+        case mxUINT8_CLASS: case mxLOGICAL_CLASS: return *static_cast<const uint8_t*>(data);
+        case mxINT16_CLASS: return *static_cast<const int16_t*>(data);
+        case mxUINT16_CLASS: case mxCHAR_CLASS: return *static_cast<const uint16_t*>(data);
+        case mxINT32_CLASS: return *static_cast<const int32_t*>(data);
+        case mxUINT32_CLASS: return *static_cast<const uint32_t*>(data);
+        case mxINT64_CLASS: return static_cast<double>(*static_cast<const int64_t*>(data));
+        case mxUINT64_CLASS: return static_cast<double>(*static_cast<const uint64_t*>(data));
+        default: return 0.0;
+    }
+}
+
+void* mxGetData(const mxArray* array) {
+    if (array == nullptr || array->storage == nullptr) return nullptr;
+    return array->storage->empty() ? nullptr : array->storage->data();
+}
+
+double* mxGetPr(const mxArray* array) {
+    return static_cast<double*>(mxGetData(array));
+}
+
+mxArray* mxGetCell(const mxArray* array, mwIndex index) {
+    if (array == nullptr || array->classId != mxCELL_CLASS || index >= array->cells.size()) return nullptr;
+    return array->cells[index];
+}
+
+size_t mxGetNumberOfElements(const mxArray* array) {
+    return array == nullptr ? 0 : array->rows * array->columns;
+}
+
+mxClassID mxGetClassID(const mxArray* array) {
+    return array == nullptr ? mxUNKNOWN_CLASS : array->classId;
+}
+
+bool mxIsCell(const mxArray* array) {
+    return mxGetClassID(array) == mxCELL_CLASS;
+}
+
+bool mxIsNumeric(const mxArray* array) {
+    const mxClassID id = mxGetClassID(array);
+    return id >= mxDOUBLE_CLASS && id <= mxUINT64_CLASS;
+}
+
+bool mxIsLogical(const mxArray* array) {
+    return mxGetClassID(array) == mxLOGICAL_CLASS;
+}
+
+bool mxIsSparse(const mxArray* array) {
+    return array != nullptr && array->sparse;
+}
+
+bool mxIsComplex(const mxArray* array) {
+    return array != nullptr && array->complex;
+}
+
+void* mxCalloc(size_t count, size_t size) {
+    // Like the real hosts, a request that cannot be met is an error, not null.
+    if (size != 0 && count > SIZE_MAX / size) {
+        mexErrMsgIdAndTxt("ownhost:outOfMemory", "Out of memory: %zu blocks of %zu bytes.", count, size);
+    }
+    const size_t bytes = count * size;
+    void* block = std::calloc(bytes == 0 ? 1 : bytes, 1);
+    if (block == nullptr) mexErrMsgIdAndTxt("ownhost:outOfMemory", "Out of memory: %zu bytes.", bytes);
+    ownhost::liveBlocks()[block] = {bytes, ownhost::allocationSequence()++};
+    return block;
+}
+
+void mxFree(void* block) {
+    if (block == nullptr) return;
+    auto& blocks = ownhost::liveBlocks();
+    auto found = blocks.find(block);
+    if (found == blocks.end()) {
+        std::fprintf(stderr, "ownhost: mxFree of a block that mxCalloc did not return\n");
+        std::abort();
+    }
+    blocks.erase(found);
+    std::free(block);
+}
+
+void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...) {
+    char message[2048];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    throw ownhost::MexError(identifier, message);
+}
+
+}  // extern "C"

@@ -1,0 +1,109 @@
+#pragma once
+// The project's own small host: just the MEX operations the adapters and the
+// scratch allocator use, written for the C++ tests and fuzzers. It models
+// arrays of every numeric class, logical, char, cells (whose elements may hold
+// no array, like MATLAB's unassigned cells), sparse and complex flags, and data
+// blocks shared between arrays. mxCalloc blocks are recorded so that a test
+// can see what a call left behind; errors become a C++ exception.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+typedef size_t mwSize;
+typedef size_t mwIndex;
+
+typedef enum {
+    mxUNKNOWN_CLASS = 0,
+    mxCELL_CLASS,
+    mxSTRUCT_CLASS,
+    mxLOGICAL_CLASS,
+    mxCHAR_CLASS,
+    mxVOID_CLASS,
+    mxDOUBLE_CLASS,
+    mxSINGLE_CLASS,
+    mxINT8_CLASS,
+    mxUINT8_CLASS,
+    mxINT16_CLASS,
+    mxUINT16_CLASS,
+    mxINT32_CLASS,
+    mxUINT32_CLASS,
+    mxINT64_CLASS,
+    mxUINT64_CLASS,
+    mxFUNCTION_CLASS
+} mxClassID;
+
+struct mxArray {
+    mxClassID classId = mxDOUBLE_CLASS;
+    size_t rows = 0;
+    size_t columns = 0;
+    bool sparse = false;
+    bool complex = false;
+    std::shared_ptr<std::vector<unsigned char>> storage;  // shared by arrays that share data
+    std::vector<mxArray*> cells;                          // cell arrays: null where unassigned
+};
+
+extern "C" {
+double mxGetScalar(const mxArray* array);
+void* mxGetData(const mxArray* array);
+double* mxGetPr(const mxArray* array);
+mxArray* mxGetCell(const mxArray* array, mwIndex index);
+size_t mxGetNumberOfElements(const mxArray* array);
+mxClassID mxGetClassID(const mxArray* array);
+bool mxIsCell(const mxArray* array);
+bool mxIsNumeric(const mxArray* array);
+bool mxIsLogical(const mxArray* array);
+bool mxIsSparse(const mxArray* array);
+bool mxIsComplex(const mxArray* array);
+void* mxCalloc(size_t count, size_t elementSize);
+void mxFree(void* block);
+void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...);
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+}
+
+namespace ownhost {
+
+// What mexErrMsgIdAndTxt raises.
+struct MexError : std::runtime_error {
+    MexError(std::string id, const std::string& message) : std::runtime_error(message), identifier(std::move(id)) {}
+    std::string identifier;
+};
+
+size_t elementSize(mxClassID classId);
+
+// Owns the arrays a test builds; every array lives as long as the workspace.
+class Workspace {
+public:
+    mxArray* numeric(mxClassID classId, size_t rows, size_t columns);
+    mxArray* cell(size_t rows, size_t columns);
+    // A second array with the same data block, as a host makes for b = a.
+    mxArray* sharedCopy(const mxArray* array);
+    mxArray* scalar(double value, mxClassID classId = mxDOUBLE_CLASS);
+    mxArray* doubles(const std::vector<double>& values);
+    mxArray* singles(size_t rows, size_t columns, const std::vector<float>& values);
+    void setCell(mxArray* cellArray, size_t index, mxArray* value);
+
+private:
+    std::vector<std::unique_ptr<mxArray>> arrays_;
+};
+
+template <class T>
+T* dataOf(const mxArray* array) {
+    return static_cast<T*>(mxGetData(array));
+}
+
+// One call of the plug-in's mexFunction as the host makes it: blocks that the
+// call leaves allocated are reclaimed afterwards, also when it raised an error
+// (which is rethrown). The report lists the sizes of the reclaimed blocks.
+struct CallReport {
+    size_t blocksAllocated = 0;
+    std::vector<size_t> leftoverBytes;  // blocks the call did not free, in allocation order
+};
+CallReport callMex(int nlhs, const std::vector<const mxArray*>& args);
+
+// Blocks from mxCalloc not yet freed, across calls and outside of them.
+size_t liveBlockCount();
+
+}  // namespace ownhost
