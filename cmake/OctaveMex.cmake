@@ -1,5 +1,6 @@
 # Octave plug-ins: every plug-in as build/mex/<name>.mex, with its help file
 # beside it, compiled with the include and link flags that mkoctfile reports.
+# Like mkoctfile --mex, the module leaves the host symbols to the loader.
 find_program(MKOCTFILE mkoctfile REQUIRED)
 find_program(OCTAVE_CLI octave-cli REQUIRED)
 
@@ -12,7 +13,6 @@ endfunction()
 
 mkoctfile_value(INCFLAGS octave_incflags)
 mkoctfile_value(LDFLAGS octave_ldflags)
-mkoctfile_value(OCTAVE_LIBS octave_libs)
 
 set(KERNELS_MEX_DIR ${CMAKE_BINARY_DIR}/mex)
 file(MAKE_DIRECTORY ${KERNELS_MEX_DIR})
@@ -25,7 +25,7 @@ foreach(name IN LISTS KERNELS_PLUGINS)
   target_compile_options(${name} PRIVATE ${octave_incflags})
   list(FILTER octave_ldflags EXCLUDE REGEX "^-shared$")
   target_link_options(${name} PRIVATE ${octave_ldflags})
-  target_link_libraries(${name} PRIVATE kernels_core ${octave_libs})
+  target_link_libraries(${name} PRIVATE kernels_core)
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".mex" LIBRARY_OUTPUT_DIRECTORY ${KERNELS_MEX_DIR})
   add_custom_command(TARGET ${name} POST_BUILD
                      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/toolbox/${name}.m
@@ -33,7 +33,7 @@ foreach(name IN LISTS KERNELS_PLUGINS)
 endforeach()
 
 # M helpers that ship with the plug-ins (allocation of unshared outputs).
-file(GLOB toolbox_helpers RELATIVE ${CMAKE_SOURCE_DIR}/toolbox ${CMAKE_SOURCE_DIR}/toolbox/*.m)
+file(GLOB toolbox_helpers CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/toolbox ${CMAKE_SOURCE_DIR}/toolbox/*.m)
 add_custom_target(toolbox_helpers ALL)
 foreach(helper IN LISTS toolbox_helpers)
   string(REGEX REPLACE "\\.m$" "" helper_name "${helper}")

@@ -31,8 +31,8 @@ const int kMessageSize = 1024;
 
 // "argument 7 (responseMaps)" or "argument 7 (responseMaps), cell 3"
 int describe(char* out, int size, const Intake& in, int index, int64_t cell) {
-    if (cell < 0) return std::snprintf(out, size, "%s: argument %d (%s) ", in.function, index + 1, in.names[index]);
-    return std::snprintf(out, size, "%s: argument %d (%s), cell %lld, ", in.function, index + 1, in.names[index],
+    if (cell < 0) return std::snprintf(out, size, "argument %d (%s) ", index + 1, in.names[index]);
+    return std::snprintf(out, size, "argument %d (%s), cell %lld, ", index + 1, in.names[index],
                          static_cast<long long>(cell + 1));
 }
 
@@ -96,8 +96,7 @@ void registerBlock(Intake& in, const mxArray* array, int index, int64_t cell, si
     const void* data = mxGetData(array);
     if (count == 0 || data == nullptr) return;  // empty arrays hold no data to share
     if (in.blockCount >= in.blockCapacity) {
-        failCall(in, "tooLarge", "%s: internal error: more arrays than reserved for the sharing check.",
-                 in.function);
+        failCall(in, "tooLarge", "internal error: more arrays than reserved for the sharing check.");
     }
     DataBlock& block = in.blocks[in.blockCount++];
     block.begin = reinterpret_cast<uintptr_t>(data);
@@ -128,9 +127,9 @@ void describeBlock(char* out, int size, const Intake& in, const DataBlock& block
     describeBlock(second, sizeof second, in, other);
     char message[kMessageSize];
     std::snprintf(message, sizeof message,
-                  "%s: %s shares its data with %s; every array this call writes must own its data "
+                  "%s shares its data with %s; every array this call writes must own its data "
                   "(allocate each one separately, not with repmat or by copying a variable).",
-                  in.function, first, second);
+                  first, second);
     raise(in.function, "sharedData", message);
 }
 
@@ -162,11 +161,11 @@ Intake beginIntake(const char* function, const char* const* names, int argumentC
     Intake in = {function, names, nrhs, prhs, nullptr, 0, 0};
     if (nlhs > 0) {
         failCall(in, "tooManyOutputs",
-                 "%s: returns no outputs; it writes its results into the arrays it is given.", function);
+                 "returns no outputs; it writes its results into the arrays it is given.");
     }
     if (nrhs < argumentCount) {
-        failCall(in, "notEnoughInputs", "%s: expects %d input arguments, got %d; the first missing one is %s.",
-                 function, argumentCount, nrhs, names[nrhs < 0 ? 0 : nrhs]);
+        failCall(in, "notEnoughInputs", "expects %d input arguments, got %d; the first missing one is %s.",
+                 argumentCount, nrhs, names[nrhs < 0 ? 0 : nrhs]);
     }
     return in;
 }

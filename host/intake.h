@@ -2,7 +2,9 @@
 // Argument intake shared by every entry adapter: reads and checks the
 // positional arguments before anything is written, and raises a clear error
 // (identifier "<function>:<reason>", a message naming the argument and its
-// 1-based position) for anything the kernel could not safely use.
+// 1-based position) for anything the kernel could not safely use. Messages
+// do not repeat the function name: Octave prefixes it, MATLAB shows it in its
+// "Error using" line.
 //
 // Errors are raised through the host, which may unwind without running
 // destructors: nothing here owns memory, and adapters keep no C++ object that

@@ -1,0 +1,64 @@
+%PEAK_POOL  Local maximum pooling of oriented response maps, in place.
+%   PEAK_POOL(N, EXTENTSX, EXTENTSY, O, L, S, RESPONSEMAPS, POOLEDMAPS)
+%   replaces every pooled map by the local maximum of the responses: element
+%   (x, y) of the pooled map of image i and orientation o receives the largest
+%   response found by moving up to L unit steps along orientation o's
+%   direction and up to S orientations to either side (wrapping around).
+%   Orientation o stands for the angle o*pi/O. Nothing is returned.
+%
+%   Arguments (numeric scalars may be of any numeric class or logical;
+%   integer ones are rounded half up, so 2.5 becomes 3 and -2.5 becomes -2):
+%     N             imageCount: number of images, N >= 0.
+%     EXTENTSX      double vector of at least N entries: extent X (rows) of
+%                   the maps of image i.
+%     EXTENTSY      double vector of at least N entries: extent Y (columns).
+%                   An image whose rounded X or Y is 0 or below is skipped.
+%     O             orientationCount, O >= 1.
+%     L             positionShiftLimit, L >= 0: largest step along the
+%                   orientation.
+%     S             orientationShiftLimit, 0 <= S <= O: largest orientation
+%                   shift.
+%     RESPONSEMAPS  cell array of at least N*O cells, cell i + N*(o-1) for
+%                   image i and orientation o (an N x O cell array): single
+%                   matrices of at least X_i*Y_i elements. Read only.
+%     POOLEDMAPS    cell array laid out like RESPONSEMAPS: single matrices of
+%                   at least X_i*Y_i elements. WRITTEN IN PLACE.
+%
+%   A map is its first X*Y elements in column-major order (x fastest), so
+%   only the element count matters, not the shape; elements beyond X*Y are
+%   left alone. Ties between moves go to the smaller step, then the negative
+%   step, then the smaller and negative orientation shift; NaN never wins.
+%   Where no response in reach is a number above -1e10, the pooled value is
+%   -1e10.
+%
+%   In-place output. POOLEDMAPS is written through its data, and every
+%   variable that shares that data sees the change (after B = A, writing B
+%   also changes A). Every pooled map must own its data: allocate each one
+%   separately, as ALLOC_MAP_GRID does. A grid made with REPMAT or by copying
+%   one variable into several cells shares one array among its cells and is
+%   rejected.
+%
+%   Errors (identifier peak_pool:<reason>), raised before anything is written:
+%     notEnoughInputs  fewer than 8 arguments (extra ones are ignored)
+%     tooManyOutputs   an output was requested; there is none
+%     notScalar        a count or limit is not a real numeric scalar
+%     outOfRange       a count, limit or extent is outside the limits above,
+%                      not finite, or does not fit 32 bits
+%     wrongClass       an extent vector is not double, a grid is not a cell
+%                      array, or a map is not real single
+%     tooSmall         too few extents, cells or map elements
+%     missingCell      a cell that must hold a map holds none
+%     sharedData       a pooled map shares data with a response map or with
+%                      another pooled map
+%     tooLarge         (2L+1)(2S+1) does not fit a table
+%
+%   Example:
+%     X = [40 30]; Y = [50 20]; O = 8;
+%     R = alloc_map_grid(X, Y, O);
+%     for k = 1:numel(R), R{k}(:) = rand(size(R{k}), 'single'); end
+%     P = alloc_map_grid(X, Y, O);
+%     peak_pool(2, X, Y, O, 3, 1, R, P);
+%
+%   See also ALLOC_MAP_GRID, MATCH_SCORE, JOINT_PURSUIT.
+error('peak_pool:notBuilt', ...
+      'peak_pool is a compiled plug-in and is not built for this system: run build_mex (or the CMake build) and add its output folder to the path.');
