@@ -1,0 +1,17 @@
+#pragma once
+// Column mirror: writes a matrix's columns in reverse order into another
+// matrix. Both hold 32-bit elements (single, int32 or uint32), copied as bit
+// patterns, so NaN payloads and -0 survive.
+#include <cstdint>
+
+struct MirrorColumnsCall {
+    uint32_t* mirrored;      // R x C, written
+    const uint32_t* matrix;  // R x C, read; shares no data with mirrored
+    int32_t rowCount;        // R
+    int32_t columnCount;     // C
+};
+
+// Output element (i, j) receives input element (i, C - j + 1), rows
+// outermost; every one of the R x C outputs is written once, none when R or
+// C < 1.
+void reverseColumns(const MirrorColumnsCall& call);
