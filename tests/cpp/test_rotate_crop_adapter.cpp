@@ -1,0 +1,184 @@
+// rotate_crop through its real mexFunction in the own host: argument order
+// and rounding, mixed 4-byte classes, valid empty extents and boundary
+// positions, and the bad calls.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/own/own_host.h"
+
+namespace {
+
+using ownhost::dataOf;
+using ownhost::MexError;
+using ownhost::Workspace;
+
+const uint32_t kSentinel = 0xDEADBEEFu;
+const double kHalfPi = 1.5707963267948966;  // the double nearest pi / 2
+
+std::vector<unsigned char> bytesOf(const mxArray* a) {
+    const unsigned char* p = static_cast<const unsigned char*>(mxGetData(a));
+    return std::vector<unsigned char>(p, p + mxGetNumberOfElements(a) * ownhost::elementSize(mxGetClassID(a)));
+}
+
+// A W x H patch (plus two sentinels) and an SW x SH source whose cell (x, y)
+// holds 1000 * x + y, as arguments of one call.
+struct CropArgs {
+    Workspace ws;
+    mxArray* patch;
+    mxArray* source;
+    std::vector<const mxArray*> args;
+
+    CropArgs(double A, double B, double P, double Q, int W, int H, int SW, int SH, double angle,
+             mxClassID patchClass = mxSINGLE_CLASS, mxClassID sourceClass = mxSINGLE_CLASS) {
+        patch = ws.numeric(patchClass, static_cast<size_t>(std::max(W, 0)) * std::max(H, 0) + 2, 1);
+        for (size_t k = 0; k < mxGetNumberOfElements(patch); ++k) dataOf<uint32_t>(patch)[k] = kSentinel;
+        source = ws.numeric(sourceClass, std::max(SW, 0), std::max(SH, 0));
+        for (int x = 1; x <= SW; ++x) {
+            for (int y = 1; y <= SH; ++y) dataOf<uint32_t>(source)[(x - 1) + SW * (y - 1)] = 1000u * x + y;
+        }
+        args = {patch,         source,        ws.scalar(A), ws.scalar(B),  ws.scalar(P),    ws.scalar(Q),
+                ws.scalar(W),  ws.scalar(H),  ws.scalar(SW), ws.scalar(SH), ws.scalar(angle)};
+    }
+    uint32_t cell(int64_t k) const { return dataOf<uint32_t>(patch)[k]; }
+};
+
+uint32_t named(int x, int y, int SW, int SH) {
+    return (x >= 1 && x <= SW && y >= 1 && y <= SH) ? 1000u * x + y : 0u;
+}
+
+TEST(RotateCropAdapter, QuarterTurnInEveryClassPairing) {
+    const std::vector<std::pair<mxClassID, mxClassID>> pairings = {
+        {mxSINGLE_CLASS, mxSINGLE_CLASS}, {mxINT32_CLASS, mxSINGLE_CLASS},  {mxSINGLE_CLASS, mxUINT32_CLASS},
+        {mxUINT32_CLASS, mxINT32_CLASS},  {mxINT32_CLASS, mxINT32_CLASS}};
+    // A = 4.5 and Q = 2.5 round half up to 5 and 3; P = -2.5 rounds to -2.
+    const int A = 5, B = 7, P = -2, Q = 3, W = 6, H = 5, SW = 9, SH = 8;
+    for (const auto& [patchClass, sourceClass] : pairings) {
+        SCOPED_TRACE(testing::Message() << "classes " << patchClass << " <- " << sourceClass);
+        CropArgs a(4.5, B, -2.5, 2.5, W, H, SW, SH, kHalfPi, patchClass, sourceClass);
+        a.args.push_back(a.ws.scalar(99));  // an extra trailing argument is ignored
+        const ownhost::CallReport report = ownhost::callMex(0, a.args);
+        EXPECT_TRUE(report.leftoverBytes.empty());
+        for (int x = 1; x <= W; ++x) {
+            for (int y = 1; y <= H; ++y) {
+                ASSERT_EQ(a.cell((x - 1) + W * (y - 1)), named(A + (y - Q), B - (x - P), SW, SH)) << x << "," << y;
+            }
+        }
+        EXPECT_EQ(a.cell(W * H), kSentinel);
+        EXPECT_EQ(a.cell(W * H + 1), kSentinel);
+    }
+}
+
+TEST(RotateCropAdapter, ValidCallsAtTheLimits) {
+    struct Case {
+        const char* what;
+        double A, B, P, Q;
+        int W, H, SW, SH;
+        std::vector<uint32_t> want;  // the whole patch array afterwards
+    };
+    const uint32_t S = kSentinel;
+    const std::vector<Case> cases = {
+        {"W = 0 writes nothing", 2, 2, 1, 1, 0, 3, 4, 4, {S, S}},
+        {"negative H writes nothing", 2, 2, 1, 1, 3, -4, 4, 4, {S, S}},
+        {"SW = 0: all zero", 2, 2, 1, 1, 2, 2, 0, 4, {0, 0, 0, 0, S, S}},
+        {"negative SH: all zero", 2, 2, 1, 1, 2, 1, 4, -6, {0, 0, S, S}},
+        {"source position INT32_MAX", 2147483647, 1, 1, 1, 1, 1, 4, 4, {0, S, S}},
+        {"source position INT32_MIN", 1, -2147483648.0, 1, 1, 1, 2, 4, 4, {0, 0, S, S}},
+        // x - P = 2147483647 and A = -2147483646 land on source x = 1.
+        {"offset INT32_MAX from P = -2147483646", -2147483646, 1, -2147483646, 1, 1, 1, 4, 4, {1001, S, S}},
+        {"offset 1 - INT32_MAX from Q = INT32_MAX", 3, 3, 2, 2147483647, 2, 1, 4, 4, {0, 0, S, S}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CropArgs a(c.A, c.B, c.P, c.Q, c.W, c.H, c.SW, c.SH, 0.0);
+        ownhost::callMex(0, a.args);
+        ASSERT_EQ(mxGetNumberOfElements(a.patch), c.want.size());
+        EXPECT_EQ(std::vector<uint32_t>(dataOf<uint32_t>(a.patch), dataOf<uint32_t>(a.patch) + c.want.size()), c.want);
+    }
+}
+
+struct BadCall {
+    const char* what;
+    std::function<void(CropArgs&)> spoil;
+    std::string identifier;
+    std::string mentions;
+};
+
+TEST(RotateCropAdapter, BadCallsRaiseBeforeWriting) {
+    const double nan = std::nan("");
+    const std::vector<BadCall> cases = {
+        {"ten inputs", [](CropArgs& a) { a.args.pop_back(); }, "rotate_crop:notEnoughInputs", "angle"},
+        {"double patch", [](CropArgs& a) { a.args[0] = a.ws.numeric(mxDOUBLE_CLASS, 20, 1); }, "rotate_crop:wrongClass",
+         "argument 1 (patch)"},
+        {"int16 source", [](CropArgs& a) { a.args[1] = a.ws.numeric(mxINT16_CLASS, 12, 12); }, "rotate_crop:wrongClass",
+         "argument 2 (source)"},
+        {"complex patch", [](CropArgs& a) { a.patch->complex = true; }, "rotate_crop:wrongClass", "argument 1"},
+        {"patch one short", [](CropArgs& a) { a.args[0] = a.ws.numeric(mxSINGLE_CLASS, 19, 1); }, "rotate_crop:tooSmall",
+         "argument 1 (patch)"},
+        {"source one short", [](CropArgs& a) { a.args[1] = a.ws.numeric(mxSINGLE_CLASS, 143, 1); },
+         "rotate_crop:tooSmall", "argument 2 (source)"},
+        {"centre not scalar", [](CropArgs& a) { a.args[2] = a.ws.doubles({1, 2}); }, "rotate_crop:notScalar",
+         "argument 3 (sourceCentreX)"},
+        {"NaN centre", [nan](CropArgs& a) { a.args[5] = a.ws.scalar(nan); }, "rotate_crop:outOfRange",
+         "argument 6 (patchCentreY)"},
+        {"extent beyond 32 bits", [](CropArgs& a) { a.args[6] = a.ws.scalar(3e9); }, "rotate_crop:outOfRange",
+         "argument 7 (patchExtentX)"},
+        {"infinite angle", [](CropArgs& a) { a.args[10] = a.ws.scalar(INFINITY); }, "rotate_crop:outOfRange",
+         "argument 11 (angle)"},
+        {"NaN angle", [nan](CropArgs& a) { a.args[10] = a.ws.scalar(nan); }, "rotate_crop:outOfRange", "angle"},
+        {"char angle", [](CropArgs& a) { a.args[10] = a.ws.scalar(65, mxCHAR_CLASS); }, "rotate_crop:notScalar",
+         "argument 11"},
+        {"patch shares the source", [](CropArgs& a) { a.args[0] = a.ws.sharedCopy(a.source); },
+         "rotate_crop:sharedData", "shares its data with"},
+        {"offsets x - P pass INT32_MAX", [](CropArgs& a) { a.args[4] = a.ws.scalar(-2147483647.0); },
+         "rotate_crop:outOfRange", "argument 5 (patchCentreX)"},
+        {"offsets y - Q pass INT32_MAX", [](CropArgs& a) { a.args[5] = a.ws.scalar(-2147483645.0); },
+         "rotate_crop:outOfRange", "argument 6 (patchCentreY)"},
+        {"source x passes INT32_MAX", [](CropArgs& a) { a.args[2] = a.ws.scalar(2147483646.0); },
+         "rotate_crop:outOfRange", "argument 3 (sourceCentreX)"},
+        {"source y passes INT32_MIN", [](CropArgs& a) { a.args[3] = a.ws.scalar(-2147483648.0); },
+         "rotate_crop:outOfRange", "argument 4 (sourceCentreY)"},
+        {"rotated x passes INT32_MAX",
+         [](CropArgs& a) {
+             // Fits at angle 0 (up to 2147483647), not at 0.7 (2147483648).
+             a.args[2] = a.ws.scalar(2147483645.0);
+             a.args[10] = a.ws.scalar(0.7);
+         },
+         "rotate_crop:outOfRange", "source x positions"},
+    };
+    for (const BadCall& c : cases) {
+        SCOPED_TRACE(c.what);
+        // 5 x 4 patch centred at (3, 2), from a 12 x 12 source, at angle 0:
+        // x - P runs -2..2, y - Q runs -1..2.
+        CropArgs a(6, 6, 3, 2, 5, 4, 12, 12, 0.0);
+        c.spoil(a);
+        const std::vector<unsigned char> patchBefore = bytesOf(a.args[0]);
+        const std::vector<unsigned char> sourceBefore = bytesOf(a.source);
+        try {
+            ownhost::callMex(0, a.args);
+            ADD_FAILURE() << "no error";
+        } catch (const MexError& e) {
+            EXPECT_EQ(e.identifier, c.identifier) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(bytesOf(a.args[0]), patchBefore);
+        EXPECT_EQ(bytesOf(a.source), sourceBefore);
+        EXPECT_EQ(ownhost::liveBlockCount(), 0u);
+    }
+    // Asking for an output.
+    CropArgs a(6, 6, 3, 2, 5, 4, 12, 12, 0.0);
+    try {
+        ownhost::callMex(1, a.args);
+        ADD_FAILURE() << "no error";
+    } catch (const MexError& e) {
+        EXPECT_EQ(e.identifier, "rotate_crop:tooManyOutputs");
+    }
+    EXPECT_EQ(a.cell(0), kSentinel);
+}
+
+}  // namespace

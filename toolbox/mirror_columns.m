@@ -1,0 +1,48 @@
+%MIRROR_COLUMNS  Write a matrix with its columns in reverse order.
+%   MIRROR_COLUMNS(MIRRORED, MATRIX, R, C) fills MIRRORED in place with the
+%   R x C matrix MATRIX mirrored left to right: element (i, j) of MIRRORED
+%   receives element (i, C - j + 1) of MATRIX. Elements are copied as 32-bit
+%   patterns, never converted: NaN payloads and -0 survive, and mirroring
+%   twice restores every bit. Nothing is returned.
+%
+%   Arguments (numeric scalars may be of any numeric class or logical;
+%   they are rounded half up, so 2.5 becomes 3 and -2.5 becomes -2, and must
+%   fit 32 bits):
+%     MIRRORED  single, int32 or uint32 array of at least R*C elements.
+%               WRITTEN IN PLACE.
+%     MATRIX    single, int32 or uint32 array of at least R*C elements (its
+%               class may differ from MIRRORED's: the bits are copied). Read
+%               only.
+%     R         rowCount, the first extent.
+%     C         columnCount, the second extent. With R or C below 1 nothing
+%               is written.
+%
+%   A matrix is its first R*C elements in column-major order (rows fastest),
+%   so only the element count matters, not the shape; elements of MIRRORED
+%   beyond R*C are left alone.
+%
+%   In-place output. MIRRORED is written through its data, and every
+%   variable that shares that data sees the change (after B = A, writing B
+%   also changes A). Allocate it on its own, for example with
+%   zeros(R, C, 'single'). The mirror cannot be done in place: MIRRORED must
+%   not share data with MATRIX.
+%
+%   Errors (identifier mirror_columns:<reason>), raised before anything is
+%   written:
+%     notEnoughInputs  fewer than 4 arguments (extra ones are ignored)
+%     tooManyOutputs   an output was requested; there is none
+%     notScalar        R or C is not a real numeric scalar
+%     outOfRange       R or C is not finite or does not fit 32 bits
+%     wrongClass       MIRRORED or MATRIX is not a real single, int32 or
+%                      uint32 array
+%     tooSmall         MIRRORED or MATRIX has fewer than R*C elements
+%     sharedData       MIRRORED shares its data with MATRIX
+%
+%   Example:
+%     M = single(magic(4));
+%     F = zeros(4, 4, 'single');
+%     mirror_columns(F, M, 4, 4);   % F equals fliplr(M)
+%
+%   See also ROTATE_CROP.
+error('mirror_columns:notBuilt', ...
+      'mirror_columns is a compiled plug-in and is not built for this system: run build_mex (or the CMake build) and add its output folder to the path.');
