@@ -1,0 +1,106 @@
+#include "detect/match_score.h"
+
+#include <cmath>
+
+#include "host/round_arg.h"
+
+// Positions, displaced positions and loop counters are 64-bit: a region may
+// end at INT32_MAX and a displacement may be any 32-bit value, and neither
+// may wrap.
+namespace {
+
+inline int64_t offsetOf(int64_t x, int64_t y, int32_t extentX) {
+    return (x - 1) + static_cast<int64_t>(extentX) * (y - 1);
+}
+
+}  // namespace
+
+SearchBounds searchBounds(int32_t extent, double fraction) {
+    const double n = static_cast<double>(extent);
+    SearchBounds bounds;
+    bounds.start = std::floor((n * 0.5 - n * fraction) + 0.5);
+    bounds.end = std::floor((n * fraction + n * 0.5) + 0.5);
+    return bounds;
+}
+
+bool searchRegionFits(int32_t extent, double fraction) {
+    const SearchBounds bounds = searchBounds(extent, fraction);
+    if (bounds.start > bounds.end) return true;
+    return bounds.start >= 1.0 && bounds.end <= static_cast<double>(extent);
+}
+
+SearchRegion searchRegion(int32_t extent, double fraction) {
+    const SearchBounds bounds = searchBounds(extent, fraction);
+    if (!(bounds.start <= bounds.end)) return {1, 0};
+    return {static_cast<int32_t>(bounds.start), static_cast<int32_t>(bounds.end)};
+}
+
+void accumulateScoreMap(MatchScoreCall& call, int32_t image) {
+    const int32_t X = call.extentX;
+    const int32_t Y = call.extentY;
+    float* score = call.scoreMaps[image];
+
+    for (int64_t x = call.xStart; x <= call.xEnd; ++x) {
+        for (int64_t y = call.yStart; y <= call.yEnd; ++y) score[offsetOf(x, y, X)] = 0.0f;
+    }
+
+    for (int32_t k = 0; k < call.elementCount; ++k) {
+        const int32_t o = roundArg(call.elementOrientation[k]);
+        const int32_t dx = roundArg(call.elementDx[k]);
+        const int32_t dy = roundArg(call.elementDy[k]);
+        const double w = call.elementWeight[k];
+        const double c = call.elementOffset[k];
+        const float* pooled = call.pooledMaps.map(image, o);
+        for (int64_t x = call.xStart; x <= call.xEnd; ++x) {
+            const int64_t u = x + dx;
+            for (int64_t y = call.yStart; y <= call.yEnd; ++y) {
+                const int64_t v = y + dy;
+                float& cell = score[offsetOf(x, y, X)];
+                const double s = static_cast<double>(cell);
+                double updated;
+                if (u >= 1 && u <= X && v >= 1 && v <= Y) {
+                    const double p = static_cast<double>(pooled[offsetOf(u, v, X)]);
+                    updated = ((p * w) - c) + s;
+                } else {
+                    updated = s - c;
+                }
+                cell = static_cast<float>(updated);
+            }
+        }
+    }
+}
+
+void findScorePeak(MatchScoreCall& call, int32_t image) {
+    const float* score = call.scoreMaps[image];
+    float best = -1e10f;
+    int64_t bestX = 0;  // stays 0 (no position) when no score beats -1e10
+    int64_t bestY = 0;
+    for (int64_t x = call.xStart; x <= call.xEnd; ++x) {
+        for (int64_t y = call.yStart; y <= call.yEnd; ++y) {
+            const float value = score[offsetOf(x, y, call.extentX)];
+            if (value > best) {
+                best = value;
+                bestX = x;
+                bestY = y;
+            }
+        }
+    }
+    call.peakScore[image] = best;
+    call.peakX[image] = static_cast<double>(bestX);
+    call.peakY[image] = static_cast<double>(bestY);
+}
+
+void matchScore(MatchScoreCall& call) {
+    for (int32_t i = 0; i < call.imageCount; ++i) {
+        call.extentX = roundArg(call.extentsX[i]);
+        call.extentY = roundArg(call.extentsY[i]);
+        const SearchRegion alongX = searchRegion(call.extentX, call.searchFraction);
+        const SearchRegion alongY = searchRegion(call.extentY, call.searchFraction);
+        call.xStart = alongX.start;
+        call.xEnd = alongX.end;
+        call.yStart = alongY.start;
+        call.yEnd = alongY.end;
+        accumulateScoreMap(call, i);
+        findScorePeak(call, i);
+    }
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Scoring of one template over N images: for every reference position of a
+// central search region of each image, the sum over the elements of
+// weight * (pooled value at the displaced position) - offset, accumulated in
+// element order and rounded to single after each element; then each image's
+// peak score and its 1-based position.
+#include <cstdint>
+
+#include "core/map_grid.h"
+
+struct MatchScoreCall {
+    int32_t imageCount;        // N
+    int32_t orientationCount;  // O, columns of the pooled grid
+    int32_t elementCount;      // K; 0 leaves every region at zero
+    const double* extentsX;    // N entries, read through roundArg
+    const double* extentsY;
+    const double* elementOrientation;  // K entries, through roundArg: 0-based orientation
+    const double* elementDx;           // through roundArg: displacement from the reference position
+    const double* elementDy;
+    const double* elementWeight;       // plain doubles
+    const double* elementOffset;
+    MapGrid<const float> pooledMaps;   // N rows (images) x O columns (orientations)
+    float* const* scoreMaps;           // N pointers, written inside the search region only
+    float* peakScore;                  // N entries each
+    double* peakX;
+    double* peakY;
+    double searchFraction;             // f
+
+    // The image being scored, set before accumulateScoreMap and findScorePeak.
+    int32_t extentX;
+    int32_t extentY;
+    int32_t xStart, xEnd;
+    int32_t yStart, yEnd;
+};
+
+// Search region along an axis of extent n: start = floor((n*0.5 - n*f) + 0.5),
+// end = floor((n*f + n*0.5) + 0.5), in double, inclusive at both ends.
+struct SearchRegion {
+    int32_t start;
+    int32_t end;  // the region is empty when start > end
+};
+
+// The region's bounds as the formula gives them, before conversion.
+struct SearchBounds {
+    double start;
+    double end;
+};
+SearchBounds searchBounds(int32_t extent, double fraction);
+
+// True when the region is empty or lies inside 1..extent, so that scoring it
+// reads and writes nothing outside the maps.
+bool searchRegionFits(int32_t extent, double fraction);
+
+// The region as 32-bit positions. An empty region comes back as 1..0 (its
+// bounds may lie beyond 32 bits); a non-empty one must fit (searchRegionFits).
+SearchRegion searchRegion(int32_t extent, double fraction);
+
+// Clears the search region of score map `image`, then adds every element.
+void accumulateScoreMap(MatchScoreCall& call, int32_t image);
+
+// Scans the search region in order (x outer, y inner) for the first score
+// strictly above -1e10 and above every earlier one; writes entry `image` of
+// peakScore, peakX and peakY. With no such score: -1e10 at position (0, 0).
+void findScorePeak(MatchScoreCall& call, int32_t image);
+
+// Scores every image in turn; with N < 1 writes nothing.
+void matchScore(MatchScoreCall& call);
