@@ -1,0 +1,294 @@
+// Template scoring on hand-made fixtures: the search region formula, the
+// accumulation order and rounding, displaced elements, and the peak scan.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "detect/match_score.h"
+
+namespace {
+
+struct RegionCase {
+    int32_t n;
+    double f;
+    int32_t start, end;  // start > end: empty
+    bool fits;
+};
+
+TEST(MatchScoreRegion, FloorFormulaExamples) {
+    const std::vector<RegionCase> cases = {
+        {100, 0.3, 20, 80, true},
+        {101, 0.3, 20, 81, true},
+        {7, 0.25, 2, 5, true},
+        {100, 0.0, 50, 50, true},
+        {101, 0.0, 51, 51, true},
+        {1, 0.0, 1, 1, true},
+        {100, -0.001, 50, 50, true},        // a small negative fraction keeps the centre
+        {100, 0.495, 1, 100, true},         // the widest region that fits
+        {100, 0.5, 0, 100, false},          // reaches position 0
+        {0, 0.2, 0, 0, false},              // an image without positions has no centre
+        {5, 1e300, 0, 0, false},
+        {-10, 0.3, 1, 0, true},             // negative extent: empty, nothing read
+        {100, -0.5, 1, 0, true},
+        {101, -0.5, 1, 0, true},
+        {100, -1e300, 1, 0, true},          // bounds far beyond 32 bits, still empty
+    };
+    for (const RegionCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "n=" << c.n << " f=" << c.f);
+        EXPECT_EQ(searchRegionFits(c.n, c.f), c.fits);
+        if (!c.fits) continue;
+        const SearchRegion r = searchRegion(c.n, c.f);
+        if (c.start > c.end) {
+            EXPECT_GT(r.start, r.end);
+        } else {
+            EXPECT_EQ(r.start, c.start);
+            EXPECT_EQ(r.end, c.end);
+        }
+    }
+    // The bounds themselves, in double: n = 7, f = 0.25 gives floor(2.25) and floor(5.25).
+    EXPECT_EQ(searchBounds(7, 0.25).start, 2.0);
+    EXPECT_EQ(searchBounds(7, 0.25).end, 5.0);
+}
+
+// A template over N images with O orientations; the maps are owned here.
+struct Scene {
+    int32_t N, O;
+    std::vector<int32_t> X, Y;
+    std::vector<std::vector<float>> pooled;  // cell i + N*o
+    std::vector<std::vector<float>> score;   // cell i
+    std::vector<double> extentsX, extentsY;
+    std::vector<double> orientation, dx, dy, weight, offset;
+    std::vector<float> peakScore;
+    std::vector<double> peakX, peakY;
+    std::vector<const float*> pooledPointers;
+    std::vector<float*> scorePointers;
+
+    Scene(std::vector<int32_t> xs, std::vector<int32_t> ys, int32_t o, float pooledFill = 0.0f, float scoreFill = 77.0f)
+        : N(static_cast<int32_t>(xs.size())), O(o), X(xs), Y(ys) {
+        for (int32_t j = 0; j < O; ++j) {
+            for (int32_t i = 0; i < N; ++i) pooled.emplace_back(cells(i), pooledFill);
+        }
+        for (int32_t i = 0; i < N; ++i) score.emplace_back(cells(i), scoreFill);
+        extentsX.assign(X.begin(), X.end());
+        extentsY.assign(Y.begin(), Y.end());
+        peakScore.assign(N, 55.0f);
+        peakX.assign(N, 55.0);
+        peakY.assign(N, 55.0);
+    }
+    size_t cells(int32_t i) const { return static_cast<size_t>(std::max(X[i], 0) * std::max(Y[i], 0)); }
+    float& pool(int32_t i, int32_t o, int32_t x, int32_t y) { return pooled[i + N * o][(x - 1) + X[i] * (y - 1)]; }
+    float& at(int32_t i, int32_t x, int32_t y) { return score[i][(x - 1) + X[i] * (y - 1)]; }
+    void element(double o, double ex, double ey, double w, double c) {
+        orientation.push_back(o);
+        dx.push_back(ex);
+        dy.push_back(ey);
+        weight.push_back(w);
+        offset.push_back(c);
+    }
+    void run(double f) {
+        pooledPointers.clear();
+        for (auto& m : pooled) pooledPointers.push_back(m.data());
+        scorePointers.clear();
+        for (auto& m : score) scorePointers.push_back(m.data());
+        MatchScoreCall call = {};
+        call.imageCount = N;
+        call.orientationCount = O;
+        call.elementCount = static_cast<int32_t>(orientation.size());
+        call.extentsX = extentsX.data();
+        call.extentsY = extentsY.data();
+        call.elementOrientation = orientation.data();
+        call.elementDx = dx.data();
+        call.elementDy = dy.data();
+        call.elementWeight = weight.data();
+        call.elementOffset = offset.data();
+        call.pooledMaps = {pooledPointers.data(), N};
+        call.scoreMaps = scorePointers.data();
+        call.peakScore = peakScore.data();
+        call.peakX = peakX.data();
+        call.peakY = peakY.data();
+        call.searchFraction = f;
+        matchScore(call);
+    }
+};
+
+bool sameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST(MatchScore, TiesGoToTheFirstPositionInScanOrder) {
+    // f = 0.45 on 10 x 10: the region is the whole image. NaN first in scan
+    // order never wins.
+    Scene s({10}, {10}, 1);
+    s.pool(0, 0, 5, 9) = 3.0f;
+    s.pool(0, 0, 5, 7) = 3.0f;
+    s.pool(0, 0, 6, 2) = 3.0f;
+    s.pool(0, 0, 1, 1) = std::numeric_limits<float>::quiet_NaN();
+    s.element(0, 0, 0, 1.0, 0.0);
+    s.run(0.45);
+    EXPECT_EQ(s.peakScore[0], 3.0f);
+    EXPECT_EQ(s.peakX[0], 5.0);
+    EXPECT_EQ(s.peakY[0], 7.0);
+}
+
+TEST(MatchScore, OneUnitElementReproducesThePooledMapInsideTheRegion) {
+    // 9 x 8 with f = 0.25: x runs 2 .. 7 (floor(2.75), floor(7.25)), y 2 .. 6.
+    Scene s({9}, {8}, 3);
+    for (int32_t x = 1; x <= 9; ++x) {
+        for (int32_t y = 1; y <= 8; ++y) s.pool(0, 2, x, y) = static_cast<float>(x * 10 + y) / 7.0f;
+    }
+    s.pool(0, 2, 4, 4) = -0.0f;
+    s.at(0, 1, 1) = std::numeric_limits<float>::quiet_NaN();
+    s.at(0, 8, 7) = -0.0f;
+    s.element(1.5, 0, 0, 1.0, 0.0);  // orientation 1.5 rounds to 2
+    s.run(0.25);
+    for (int32_t x = 1; x <= 9; ++x) {
+        for (int32_t y = 1; y <= 8; ++y) {
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            const bool inside = x >= 2 && x <= 7 && y >= 2 && y <= 6;
+            float want = inside ? s.pool(0, 2, x, y) : 77.0f;
+            if (!inside && x == 1 && y == 1) want = std::numeric_limits<float>::quiet_NaN();
+            if (!inside && x == 8 && y == 7) want = -0.0f;
+            // -0 pooled plus a score of +0: (-0 * 1 - 0) + 0 is +0.
+            if (inside && x == 4 && y == 4) want = 0.0f;
+            EXPECT_TRUE(sameBits(s.at(0, x, y), want)) << s.at(0, x, y) << " vs " << want;
+        }
+    }
+    EXPECT_EQ(s.peakScore[0], s.pool(0, 2, 7, 6));
+    EXPECT_EQ(s.peakX[0], 7.0);
+    EXPECT_EQ(s.peakY[0], 6.0);
+}
+
+TEST(MatchScore, ElementDisplacedOutsideSubtractsOnlyItsOffset) {
+    // 10 x 10, f = 0.45: every position. dx = 3 leaves the image for x >= 8;
+    // the extreme displacements leave it everywhere without wrapping.
+    // Displacements round half up: 2.5 to 3, -2.5 to -2, -2.6 to -3.
+    const std::vector<std::pair<double, double>> displacements = {
+        {3, 0}, {0, -4}, {2.5, 0}, {-2.5, 0}, {0, -2.6},
+        {2147483647.0, 0}, {-2147483648.0, 0}, {0, 2147483647.0}, {-2147483648.0, -2147483648.0}};
+    for (const auto& [ex, ey] : displacements) {
+        SCOPED_TRACE(testing::Message() << "dx=" << ex << " dy=" << ey);
+        Scene s({10}, {10}, 1, 2.0f);
+        s.element(0, ex, ey, 1.5, 0.25);
+        s.run(0.45);
+        for (int32_t x = 1; x <= 10; ++x) {
+            for (int32_t y = 1; y <= 10; ++y) {
+                const double u = x + std::floor(ex + 0.5), v = y + std::floor(ey + 0.5);
+                const bool inside = u >= 1 && u <= 10 && v >= 1 && v <= 10;
+                EXPECT_EQ(s.at(0, x, y), inside ? 2.75f : -0.25f) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(MatchScore, RoundsToSingleAfterEveryElementInTheStatedOrder) {
+    // Element 1 gives 1. Element 2 adds 2^-30, lost in single. Element 3:
+    // ((2^30 * 2^30) - 2^60) + 1 keeps the 1, which (s + p*w) - c would lose.
+    // Element 4 subtracts 1.
+    Scene s({3}, {3}, 2);
+    s.pool(0, 0, 2, 2) = 1.0f;
+    s.pool(0, 1, 2, 2) = 1073741824.0f;  // 2^30
+    s.element(0, 0, 0, 1.0, 0.0);
+    s.element(0, 0, 0, std::ldexp(1.0, -30), 0.0);
+    s.element(1, 0, 0, 1073741824.0, std::ldexp(1.0, 60));
+    s.run(0.0);  // the centre (2, 2) alone
+    EXPECT_EQ(s.at(0, 2, 2), 1.0f);
+    s.element(0, 0, 0, 0.0, 1.0);
+    s.run(0.0);
+    EXPECT_TRUE(sameBits(s.at(0, 2, 2), 0.0f));
+    EXPECT_EQ(s.peakScore[0], 0.0f);  // 0 > -1e10: the centre is the peak
+    EXPECT_EQ(s.peakX[0], 2.0);
+}
+
+TEST(MatchScore, TwoEqualElementsCountTwice) {
+    Scene s({5}, {5}, 1, 1.5f);
+    s.element(0, 1, 1, 2.0, 0.5);
+    s.element(0, 1, 1, 2.0, 0.5);
+    s.run(0.0);  // centre (3, 3)
+    EXPECT_EQ(s.at(0, 3, 3), 5.0f);
+}
+
+TEST(MatchScore, NoPeakAboveMinusTenToTheTen) {
+    struct Case {
+        const char* what;
+        double f;
+        double offset;
+        size_t elements;
+        bool regionWritten;
+    };
+    const std::vector<Case> cases = {
+        {"empty region, f = -0.5", -0.5, 0.0, 1, false},
+        {"empty region, f = -3", -3.0, 0.0, 1, false},
+        {"every score exactly -1e10", 0.2, 1e10, 1, true},
+        {"every score below -1e10", 0.2, 3e10, 1, true},
+        {"every score NaN", 0.2, std::numeric_limits<double>::quiet_NaN(), 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene s({8}, {6}, 1, 1.0f);
+        for (size_t k = 0; k < c.elements; ++k) s.element(0, 0, 0, 0.0, c.offset);
+        s.run(c.f);
+        EXPECT_EQ(s.peakScore[0], -1e10f);
+        EXPECT_EQ(s.peakX[0], 0.0);
+        EXPECT_EQ(s.peakY[0], 0.0);
+        EXPECT_EQ(s.at(0, 4, 3) != 77.0f, c.regionWritten);
+    }
+}
+
+TEST(MatchScore, NoElementsLeaveTheRegionAtZero) {
+    // 6 x 6, f = 0.2: 2 .. 4 on both axes (floor(2.3), floor(4.7)).
+    Scene s({6}, {6}, 1, 9.0f);
+    s.run(0.2);
+    for (int32_t x = 1; x <= 6; ++x) {
+        for (int32_t y = 1; y <= 6; ++y) {
+            const bool inside = x >= 2 && x <= 4 && y >= 2 && y <= 4;
+            EXPECT_TRUE(sameBits(s.at(0, x, y), inside ? 0.0f : 77.0f)) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(s.peakScore[0], 0.0f);
+    EXPECT_EQ(s.peakX[0], 2.0);
+    EXPECT_EQ(s.peakY[0], 2.0);
+}
+
+TEST(MatchScore, EachImageUsesItsOwnExtents) {
+    // Image 1 (4 x 6) and image 2 (7 x 3), different pooled values.
+    Scene s({4, 7}, {6, 3}, 2);
+    for (int32_t x = 1; x <= 4; ++x) {
+        for (int32_t y = 1; y <= 6; ++y) s.pool(0, 1, x, y) = static_cast<float>(x + 10 * y);
+    }
+    for (int32_t x = 1; x <= 7; ++x) {
+        for (int32_t y = 1; y <= 3; ++y) s.pool(1, 1, x, y) = static_cast<float>(-x - y);
+    }
+    s.element(1, 0, 0, 1.0, 0.0);
+    s.run(0.0);  // centres (floor(2.5), floor(3.5)) = (2, 3) and (floor(4), floor(2)) = (4, 2)
+    EXPECT_EQ(s.peakScore[0], 32.0f);
+    EXPECT_EQ(s.peakX[0], 2.0);
+    EXPECT_EQ(s.peakY[0], 3.0);
+    EXPECT_EQ(s.peakScore[1], -6.0f);
+    EXPECT_EQ(s.peakX[1], 4.0);
+    EXPECT_EQ(s.peakY[1], 2.0);
+}
+
+TEST(MatchScore, NegativeExtentsWithAnEmptyRegionOnlyGetTheirPeak) {
+    // n = -3 and n = -2 with f = 0.3: start above end on both axes.
+    Scene s({-3}, {-2}, 1);
+    s.element(0, 0, 0, 1.0, 0.0);
+    s.run(0.3);
+    EXPECT_EQ(s.peakScore[0], -1e10f);
+    EXPECT_EQ(s.peakX[0], 0.0);
+    EXPECT_EQ(s.peakY[0], 0.0);
+}
+
+TEST(MatchScore, NoImagesWritesNothing) {
+    Scene s({}, {}, 1);
+    s.peakScore.assign(1, 55.0f);
+    s.peakX.assign(1, 55.0);
+    s.run(0.3);
+    EXPECT_EQ(s.peakScore[0], 55.0f);
+    EXPECT_EQ(s.peakX[0], 55.0);
+}
+
+}  // namespace
