@@ -1,0 +1,42 @@
+#pragma once
+// Local energy equalization of the M orientation maps of one image: every
+// value is divided by the local mean energy at its position (the sum of the
+// M maps, averaged over a (2hx + 1) x (2hy + 1) window and divided by M), but
+// never by less than floorFraction times the largest local mean of the call.
+// Positions whose window, widened by the margin, would reach outside the maps
+// take the local mean of the nearest inner position.
+//
+// One algorithm over the working type T: float for equalize_f32, double for
+// equalize_f64. Whatever T is, the three divisions that form a local mean,
+// the floor value and the comparison against it are done in double.
+#include <cstdint>
+
+#include "core/map_grid.h"
+
+template <class T>
+struct EqualizeCall {
+    int32_t extentX;      // X >= 1
+    int32_t extentY;      // Y >= 1
+    int32_t mapCount;     // M >= 0
+    int32_t margin;       // >= 1, so that every window sum stays inside its table
+    int32_t halfWindowX;  // hx >= 0
+    int32_t halfWindowY;  // hy >= 0
+    double floorFraction; // f
+    MapGrid<T> maps;      // M rows, one column: map m is maps.map(m, 0), X x Y, column-major
+
+    // Scratch tables, addressed [x][y]: X column pointers, each column Y
+    // values. Obtained and released inside equalizeLocalEnergy.
+    T** energyTable;      // E
+    T** summedAreaTable;  // S
+    T** localMeanTable;   // L
+};
+
+// Divides every value of the M maps in place. Needs X, Y >= 1, M >= 0,
+// margin >= 1, hx, hy >= 0 and M maps of at least X * Y elements each.
+// When the inner rectangle is empty the maps are left as they are. The
+// scratch tables are released before return in every case.
+template <class T>
+void equalizeLocalEnergy(EqualizeCall<T>& call);
+
+extern template void equalizeLocalEnergy<float>(EqualizeCall<float>& call);
+extern template void equalizeLocalEnergy<double>(EqualizeCall<double>& call);
