@@ -1,0 +1,35 @@
+#pragma once
+// Response histogram: saturates a grid of double-precision maps in place,
+// then adds the values of their inner region to a histogram of equal-width
+// bins and normalises it as a density by the number of values this call
+// tallied.
+#include <cstdint>
+
+#include "core/map_grid.h"
+
+struct BinTallyCall {
+    int32_t imageCount;        // N
+    int32_t orientationCount;  // O
+    int32_t margin;            // m >= 0
+    int32_t extentX;           // X, shared by every map
+    int32_t extentY;           // Y
+    int32_t binCount;          // B >= 1
+    double binWidth;           // w > 0
+    double saturationLevel;    // s > 0
+    MapGrid<double> responseMaps;  // N rows x O columns, each at least X * Y values
+    double* bins;                  // B entries, added to and normalised
+    int64_t count;                 // values tallied by this call; 64 bits so it never wraps
+};
+
+// saturateMaps, then tallyBins.
+void binTally(BinTallyCall& call);
+
+// Every value of the first X * Y of every map becomes its saturating transform
+// with level s, in double precision. Nothing is done when X or Y is below 1.
+void saturateMaps(const BinTallyCall& call);
+
+// Tallies x = m+1 .. X-m-1, y = m+1 .. Y-m-1 of every map: value v goes to bin
+// floor(v / w), to the last bin when that is not below B - 1 (NaN included),
+// and to bin 0 when it is negative. Then every one of the B bins is divided by
+// count * w; with nothing tallied that divides by zero.
+void tallyBins(BinTallyCall& call);

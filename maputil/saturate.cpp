@@ -1,0 +1,25 @@
+#include "maputil/saturate.h"
+
+#include "host/round_arg.h"
+#include "maputil/saturating_transform.h"
+
+void saturateImage(const SaturateCall& call, int32_t image, int32_t extentX, int32_t extentY) {
+    for (int32_t x = 1; x <= extentX; ++x) {
+        for (int32_t y = 1; y <= extentY; ++y) {
+            const int64_t offset = mapOffset(x, y, extentX);
+            for (int32_t o = 0; o < call.orientationCount; ++o) {
+                float* value = call.responseMaps.map(image, o) + offset;
+                *value = static_cast<float>(saturatingTransform(static_cast<double>(*value), call.saturationLevel));
+            }
+        }
+    }
+}
+
+void saturateGrid(const SaturateCall& call) {
+    for (int32_t i = 0; i < call.imageCount; ++i) {
+        const int32_t extentX = roundArg(call.extentsX[i]);
+        const int32_t extentY = roundArg(call.extentsY[i]);
+        if (extentX < 1 || extentY < 1) continue;  // an image without positions is skipped
+        saturateImage(call, i, extentX, extentY);
+    }
+}
