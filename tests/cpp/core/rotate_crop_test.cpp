@@ -105,6 +105,26 @@ TEST(RotateCrop, HalfwayGoesToTheHigherCell) {
     EXPECT_EQ(at(3, 1), named(4, 3, g.SW, g.SH));
 }
 
+TEST(RotateCrop, SumsRunInTheDocumentedOrder) {
+    // Far from the patch centre the products are large, and the order of the
+    // sums decides a cell. x: ((dx c + A) + dy s) gives 8 where summing
+    // dy s + A first, or the two products first, gives 9. y: ((B - dx s) +
+    // dy c) gives 9 where B + dy c first, or the products first, gives 10.
+    struct Case {
+        Geometry g;
+        double angle;
+        int x, y, sx, sy;
+    };
+    const std::vector<Case> cases = {
+        {{-1140676908, -960778904, -1491388588, 8, 8, 8, 20, 20}, -0.7, 8, 7, 8, 7},
+        {{-628605471, 978995036, -1163432894, 5, 8, 8, 20, 20}, 1.0, 6, 8, 10, 9},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint32_t> patch = resample(c.g, c.angle);
+        EXPECT_EQ(patch[(c.x - 1) + c.g.W * (c.y - 1)], named(c.sx, c.sy, c.g.SW, c.g.SH)) << "angle " << c.angle;
+    }
+}
+
 TEST(RotateCrop, CopiesEveryBitPattern) {
     // NaNs with payloads, both zeros, infinities, a subnormal, int32 extremes.
     const std::vector<uint32_t> special = {0x7FC00001u, 0xFFA00002u, 0x80000000u, 0x00000000u, 0x7F800000u,
