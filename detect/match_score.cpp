@@ -23,16 +23,45 @@ SearchBounds searchBounds(int32_t extent, double fraction) {
     return bounds;
 }
 
-bool searchRegionFits(int32_t extent, double fraction) {
-    const SearchBounds bounds = searchBounds(extent, fraction);
-    if (bounds.start > bounds.end) return true;
+namespace {
+
+bool isEmpty(const SearchBounds& bounds) {
+    return !(bounds.start <= bounds.end);
+}
+
+bool liesWithin(const SearchBounds& bounds, int32_t extent) {
     return bounds.start >= 1.0 && bounds.end <= static_cast<double>(extent);
 }
 
-SearchRegion searchRegion(int32_t extent, double fraction) {
-    const SearchBounds bounds = searchBounds(extent, fraction);
-    if (!(bounds.start <= bounds.end)) return {1, 0};
-    return {static_cast<int32_t>(bounds.start), static_cast<int32_t>(bounds.end)};
+// Converts a bound of a region that fits; clamped so that a call outside the
+// limits cannot make the conversion undefined.
+int32_t toPosition(double bound) {
+    if (bound < -2147483648.0) return INT32_MIN;
+    if (bound > 2147483647.0) return INT32_MAX;
+    return static_cast<int32_t>(bound);
+}
+
+}  // namespace
+
+bool searchRegionFits(int32_t extentX, int32_t extentY, double fraction) {
+    const SearchBounds alongX = searchBounds(extentX, fraction);
+    const SearchBounds alongY = searchBounds(extentY, fraction);
+    if (isEmpty(alongX) || isEmpty(alongY)) return true;
+    return liesWithin(alongX, extentX) && liesWithin(alongY, extentY);
+}
+
+void setSearchRegion(MatchScoreCall& call) {
+    const SearchBounds alongX = searchBounds(call.extentX, call.searchFraction);
+    const SearchBounds alongY = searchBounds(call.extentY, call.searchFraction);
+    if (isEmpty(alongX) || isEmpty(alongY)) {
+        call.xStart = call.yStart = 1;
+        call.xEnd = call.yEnd = 0;
+        return;
+    }
+    call.xStart = toPosition(alongX.start);
+    call.xEnd = toPosition(alongX.end);
+    call.yStart = toPosition(alongY.start);
+    call.yEnd = toPosition(alongY.end);
 }
 
 void accumulateScoreMap(MatchScoreCall& call, int32_t image) {
@@ -94,12 +123,7 @@ void matchScore(MatchScoreCall& call) {
     for (int32_t i = 0; i < call.imageCount; ++i) {
         call.extentX = roundArg(call.extentsX[i]);
         call.extentY = roundArg(call.extentsY[i]);
-        const SearchRegion alongX = searchRegion(call.extentX, call.searchFraction);
-        const SearchRegion alongY = searchRegion(call.extentY, call.searchFraction);
-        call.xStart = alongX.start;
-        call.xEnd = alongX.end;
-        call.yStart = alongY.start;
-        call.yEnd = alongY.end;
+        setSearchRegion(call);
         accumulateScoreMap(call, i);
         findScorePeak(call, i);
     }

@@ -34,26 +34,23 @@ struct MatchScoreCall {
 };
 
 // Search region along an axis of extent n: start = floor((n*0.5 - n*f) + 0.5),
-// end = floor((n*f + n*0.5) + 0.5), in double, inclusive at both ends.
-struct SearchRegion {
-    int32_t start;
-    int32_t end;  // the region is empty when start > end
-};
-
-// The region's bounds as the formula gives them, before conversion.
+// end = floor((n*f + n*0.5) + 0.5), in double, inclusive at both ends; empty
+// when start > end. The region of an image is the product of its two axes.
 struct SearchBounds {
     double start;
     double end;
 };
 SearchBounds searchBounds(int32_t extent, double fraction);
 
-// True when the region is empty or lies inside 1..extent, so that scoring it
-// reads and writes nothing outside the maps.
-bool searchRegionFits(int32_t extent, double fraction);
+// True when the region of an extentX x extentY image is empty (on either
+// axis) or lies inside 1..extentX x 1..extentY, so that scoring it reads and
+// writes nothing outside the maps.
+bool searchRegionFits(int32_t extentX, int32_t extentY, double fraction);
 
-// The region as 32-bit positions. An empty region comes back as 1..0 (its
-// bounds may lie beyond 32 bits); a non-empty one must fit (searchRegionFits).
-SearchRegion searchRegion(int32_t extent, double fraction);
+// Sets xStart .. yEnd of the record from its extentX, extentY and
+// searchFraction. An empty region becomes 1..0 on both axes (its bounds may
+// lie beyond 32 bits); a non-empty one must fit (searchRegionFits).
+void setSearchRegion(MatchScoreCall& call);
 
 // Clears the search region of score map `image`, then adds every element.
 void accumulateScoreMap(MatchScoreCall& call, int32_t image);

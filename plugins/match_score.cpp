@@ -41,8 +41,9 @@ const char* const kNames[IN_COUNT] = {
 // extents, five element vectors, three result vectors.
 const int64_t kVectorCount = 10;
 
-// Elements of every map of an image; an image with an extent below 1 has no
-// positions, and the check of its search region ensures nothing of it is read.
+// Elements of every map of an image. An image with an extent below 1 has no
+// positions; the check of its search region ensures its region is empty, so
+// none of its maps is read or written.
 int64_t mapElements(int32_t extentX, int32_t extentY) {
     return (extentX < 1 || extentY < 1) ? 0 : static_cast<int64_t>(extentX) * extentY;
 }
@@ -82,13 +83,13 @@ void mexFunction(int nlhs, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[])
     for (int32_t i = 0; i < N; ++i) {
         const int32_t X = roundArg(extentsX[i]);
         const int32_t Y = roundArg(extentsY[i]);
-        if (!searchRegionFits(X, f) || !searchRegionFits(Y, f)) {
+        if (!searchRegionFits(X, Y, f)) {
             const SearchBounds bx = searchBounds(X, f);
             const SearchBounds by = searchBounds(Y, f);
             failArgument(in, IN_SEARCH_FRACTION, "outOfRange",
                          "%.17g gives image %d a search region that reaches outside its maps: x from %.17g to "
                          "%.17g of extent %d, y from %.17g to %.17g of extent %d. A non-empty region must lie "
-                         "within 1 .. extent on each axis (for f >= 0: f * extent <= (extent - 1) / 2).",
+                         "within 1 .. extent on both axes (for f >= 0: f * extent <= (extent - 1) / 2).",
                          f, i + 1, bx.start, bx.end, X, by.start, by.end, Y);
         }
     }

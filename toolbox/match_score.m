@@ -50,8 +50,8 @@
 %   20 .. 80; n = 101 gives 20 .. 81; F = 0 gives the centre alone,
 %   floor(n/2 + 0.5). The region is empty on an axis where the start exceeds
 %   the end: a negative F gives at most the centre, F <= -0.5 nothing. A
-%   non-empty region must lie within 1 .. n on each axis: for F >= 0 that
-%   holds when F*n <= (n-1)/2.
+%   non-empty region must lie within 1 .. X_i x 1 .. Y_i: for F >= 0 that
+%   holds when F*n <= (n-1)/2 on both axes.
 %   A map is its first X*Y elements in column-major order (x fastest), so
 %   only the element count matters, not the shape.
 %
@@ -65,9 +65,11 @@
 %       PEAKY(i) are both 0, which is never a valid 1-based position.
 %     - K = 0 is a valid call: every score of the region is 0, so the peak is
 %       the region's first position with score 0. K < 0 is an error.
-%     - An image with an extent below 1 is allowed only when its region is
-%       empty (a negative extent with F > -0.5); then none of its maps is
-%       read or written, and its peak entries get -1e10, 0, 0.
+%     - An image with an extent below 1 is allowed only when its search
+%       region is empty on at least one axis (for instance F <= -0.5); then
+%       none of its maps is read or written, and its peak entries get -1e10,
+%       0, 0. An empty region on one axis leaves the whole region empty, and
+%       the other axis need not fit.
 %
 %   In-place output. SCOREMAPS, PEAKSCORE, PEAKX and PEAKY are written
 %   through their data, and every variable that shares that data sees the

@@ -15,8 +15,8 @@ namespace {
 struct RegionCase {
     int32_t n;
     double f;
-    int32_t start, end;  // start > end: empty
-    bool fits;
+    double start, end;  // start > end: empty
+    bool fits;          // on an n x n image
 };
 
 TEST(MatchScoreRegion, FloorFormulaExamples) {
@@ -27,31 +27,59 @@ TEST(MatchScoreRegion, FloorFormulaExamples) {
         {100, 0.0, 50, 50, true},
         {101, 0.0, 51, 51, true},
         {1, 0.0, 1, 1, true},
-        {100, -0.001, 50, 50, true},        // a small negative fraction keeps the centre
-        {100, 0.495, 1, 100, true},         // the widest region that fits
-        {100, 0.5, 0, 100, false},          // reaches position 0
-        {0, 0.2, 0, 0, false},              // an image without positions has no centre
-        {5, 1e300, 0, 0, false},
-        {-10, 0.3, 1, 0, true},             // negative extent: empty, nothing read
-        {100, -0.5, 1, 0, true},
-        {101, -0.5, 1, 0, true},
-        {100, -1e300, 1, 0, true},          // bounds far beyond 32 bits, still empty
+        {100, -0.001, 50, 50, true},  // a small negative fraction keeps the centre
+        {100, 0.495, 1, 100, true},   // the widest region that fits
+        {100, 0.5, 0, 100, false},    // reaches position 0
+        {0, 0.2, 0, 0, false},        // an image without positions has no centre
+        {-10, 0.3, -2, -8, true},     // negative extent: empty, nothing read
+        {100, -0.5, 100, 0, true},
+        {101, -0.5, 101, 0, true},
     };
     for (const RegionCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "n=" << c.n << " f=" << c.f);
-        EXPECT_EQ(searchRegionFits(c.n, c.f), c.fits);
+        const SearchBounds b = searchBounds(c.n, c.f);
+        EXPECT_EQ(b.start, c.start);
+        EXPECT_EQ(b.end, c.end);
+        EXPECT_EQ(searchRegionFits(c.n, c.n, c.f), c.fits);
+    }
+}
+
+TEST(MatchScoreRegion, AnEmptyAxisEmptiesTheWholeRegion) {
+    struct Case {
+        int32_t X, Y;
+        double f;
+        bool fits, empty;
+    };
+    const std::vector<Case> cases = {
+        {100, 101, 0.3, true, false},
+        {0, 5, -0.5, true, true},        // y is empty: x = 0 .. 0 is never visited
+        {0, 5, 0.3, false, false},       // x = 0 .. 0 with y = 2 .. 4
+        {5, -10, 1e300, true, true},     // x bounds beyond 32 bits, y empty
+        {5, 7, 1e300, false, false},
+        {100, 100, -1e300, true, true},  // bounds far beyond 32 bits, still empty
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.X << " x " << c.Y << " f=" << c.f);
+        EXPECT_EQ(searchRegionFits(c.X, c.Y, c.f), c.fits);
         if (!c.fits) continue;
-        const SearchRegion r = searchRegion(c.n, c.f);
-        if (c.start > c.end) {
-            EXPECT_GT(r.start, r.end);
+        MatchScoreCall call = {};
+        call.extentX = c.X;
+        call.extentY = c.Y;
+        call.searchFraction = c.f;
+        setSearchRegion(call);
+        EXPECT_EQ(call.xStart > call.xEnd || call.yStart > call.yEnd, c.empty);
+        if (c.empty) {
+            EXPECT_EQ(call.xStart, 1);
+            EXPECT_EQ(call.xEnd, 0);
+            EXPECT_EQ(call.yStart, 1);
+            EXPECT_EQ(call.yEnd, 0);
         } else {
-            EXPECT_EQ(r.start, c.start);
-            EXPECT_EQ(r.end, c.end);
+            EXPECT_EQ(call.xStart, 20);
+            EXPECT_EQ(call.xEnd, 80);
+            EXPECT_EQ(call.yStart, 20);
+            EXPECT_EQ(call.yEnd, 81);
         }
     }
-    // The bounds themselves, in double: n = 7, f = 0.25 gives floor(2.25) and floor(5.25).
-    EXPECT_EQ(searchBounds(7, 0.25).start, 2.0);
-    EXPECT_EQ(searchBounds(7, 0.25).end, 5.0);
 }
 
 // A template over N images with O orientations; the maps are owned here.

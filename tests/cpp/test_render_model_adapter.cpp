@@ -1,0 +1,235 @@
+// render_model through its real mexFunction in the own host: the cell layout
+// of the response grid and the stamps, memory left to the host, cells the
+// kernel never reads, and the bad calls, which must leave every canvas as it
+// was.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/own/own_host.h"
+
+namespace {
+
+using ownhost::MexError;
+using ownhost::Workspace;
+
+// Two images (6 x 5 and 7 x 8), O = 3, h = 1; image 2 is drawn by default.
+struct RenderArgs {
+    Workspace ws;
+    int N = 2, O = 3, h = 1;
+    std::vector<int> X = {6, 7}, Y = {5, 8};
+    mxArray* responses;
+    mxArray* stamps;
+    mxArray* canvases;
+    std::vector<const mxArray*> args;
+
+    RenderArgs() {
+        responses = ws.cell(N, O);
+        for (int i = 0; i < N; ++i) {
+            for (int j = 0; j < O; ++j) {
+                mxArray* r = ws.numeric(mxSINGLE_CLASS, X[i], Y[i]);
+                ws.setCell(responses, i + N * j, r);
+            }
+        }
+        stamps = ws.cell(1, O);
+        for (int j = 0; j < O; ++j) {
+            mxArray* s = ws.numeric(mxDOUBLE_CLASS, 3, 3);
+            for (int k = 0; k < 9; ++k) ownhost::dataOf<double>(s)[k] = 10.0 * (j + 1) + k;
+            ws.setCell(stamps, j, s);
+        }
+        canvases = ws.cell(1, N);
+        for (int i = 0; i < N; ++i) {
+            mxArray* c = ws.numeric(mxSINGLE_CLASS, X[i] * Y[i] + 2, 1);
+            for (int k = 0; k < X[i] * Y[i] + 2; ++k) ownhost::dataOf<float>(c)[k] = 3.0f;
+            ws.setCell(canvases, i, c);
+        }
+        // Image 2, orientation 1: response 4 at (3, 4); element there, given
+        // as (2.5, 1.5) displaced by (0, 2).
+        response(1, 1)[(3 - 1) + 7 * (4 - 1)] = 4.0f;
+        args = {ws.scalar(N),  ws.doubles({6, 7}),  ws.doubles({5, 8}), ws.scalar(O),      ws.scalar(1),
+                ws.scalar(1),  ws.scalar(h),        responses,          stamps,            ws.scalar(1),
+                ws.doubles({1}), ws.doubles({2.5}), ws.doubles({1.5}),  canvases,          ws.scalar(2),
+                ws.scalar(0),  ws.scalar(2)};
+    }
+    float* response(int i, int j) const { return ownhost::dataOf<float>(mxGetCell(responses, i + N * j)); }
+    float* canvas(int i) const { return ownhost::dataOf<float>(mxGetCell(canvases, i)); }
+    std::vector<std::vector<unsigned char>> snapshot() const {
+        std::vector<std::vector<unsigned char>> out;
+        for (size_t i = 0; i < mxGetNumberOfElements(canvases); ++i) {
+            const mxArray* c = mxGetCell(canvases, i);
+            if (c != nullptr) out.push_back(*c->storage);
+        }
+        return out;
+    }
+};
+
+TEST(RenderModelAdapter, DrawsTheChosenImageThroughTheCellLayout) {
+    RenderArgs a;
+    a.args.push_back(a.ws.scalar(7));  // extra trailing arguments are ignored
+    // The other image's extents are never read: not even a number is needed.
+    a.args[1] = a.ws.doubles({std::nan(""), 7});
+    const auto before = a.snapshot();
+    const ownhost::CallReport report = ownhost::callMex(0, a.args);
+    // Left to the host: the response table (N*O), the stamp table (O), the canvas table (N).
+    EXPECT_EQ(report.leftoverBytes, (std::vector<size_t>{6 * sizeof(void*), 3 * sizeof(void*), 2 * sizeof(void*)}));
+    // The sharing registry, the three tables, and the neighbourhood table (3 arrays of O + 1 blocks).
+    EXPECT_EQ(report.blocksAllocated, 1u + 3u + 3u * 4u);
+    EXPECT_EQ(a.snapshot()[0], before[0]);  // image 1's canvas
+    const float* c = a.canvas(1);
+    for (int x = 1; x <= 7; ++x) {
+        for (int y = 1; y <= 8; ++y) {
+            float want = 0.0f;
+            if (std::abs(x - 3) <= 1 && std::abs(y - 4) <= 1) {
+                want = static_cast<float>(2.0 * (20.0 + (x - 3 + 1) + 3 * (y - 4 + 1)));
+            }
+            EXPECT_EQ(c[(x - 1) + 7 * (y - 1)], want) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(c[56], 3.0f);  // beyond X * Y
+    EXPECT_EQ(c[57], 3.0f);
+}
+
+TEST(RenderModelAdapter, CellsNeverReadMayHoldAnything) {
+    // Other images' response maps and canvases are not read: any class, or none.
+    RenderArgs a;
+    a.ws.setCell(a.responses, 0, nullptr);
+    a.ws.setCell(a.responses, 2, a.ws.numeric(mxDOUBLE_CLASS, 1, 1));
+    a.ws.setCell(a.canvases, 0, a.ws.numeric(mxINT8_CLASS, 2, 2));
+    ownhost::callMex(0, a.args);
+    EXPECT_EQ(a.canvas(1)[(3 - 1) + 7 * (4 - 1)], static_cast<float>(2.0 * 24.0));
+    // No elements: the canvas is cleared, nothing drawn.
+    RenderArgs b;
+    b.args[9] = b.ws.scalar(0);
+    b.args[10] = b.args[11] = b.args[12] = b.ws.doubles({});
+    ownhost::callMex(0, b.args);
+    for (int k = 0; k < 56; ++k) ASSERT_EQ(b.canvas(1)[k], 0.0f) << k;
+    EXPECT_EQ(b.canvas(1)[56], 3.0f);
+}
+
+struct BadCall {
+    const char* what;
+    std::function<void(RenderArgs&)> spoil;
+    std::string identifier;
+    std::string mentions;
+};
+
+TEST(RenderModelAdapter, BadCallsRaiseBeforeWriting) {
+    const std::vector<BadCall> cases = {
+        {"too few inputs", [](RenderArgs& a) { a.args.pop_back(); }, "render_model:notEnoughInputs", "displacementY"},
+        {"no images", [](RenderArgs& a) { a.args[0] = a.ws.scalar(0); }, "render_model:outOfRange",
+         "argument 1 (imageCount)"},
+        {"zero orientations", [](RenderArgs& a) { a.args[3] = a.ws.scalar(0); }, "render_model:outOfRange",
+         "argument 4 (orientationCount)"},
+        {"negative L", [](RenderArgs& a) { a.args[4] = a.ws.scalar(-1); }, "render_model:outOfRange",
+         "argument 5 (positionShiftLimit)"},
+        {"S above O", [](RenderArgs& a) { a.args[5] = a.ws.scalar(4); }, "render_model:outOfRange",
+         "argument 6 (orientationShiftLimit)"},
+        {"huge neighbourhood", [](RenderArgs& a) { a.args[4] = a.ws.scalar(2e9); }, "render_model:tooLarge",
+         "positionShiftLimit"},
+        {"negative h", [](RenderArgs& a) { a.args[6] = a.ws.scalar(-1); }, "render_model:outOfRange",
+         "argument 7 (stampHalfSize)"},
+        {"h too large for the stamps", [](RenderArgs& a) { a.args[6] = a.ws.scalar(2); }, "render_model:tooSmall",
+         "argument 9 (stamps), cell 1"},
+        {"negative element count", [](RenderArgs& a) { a.args[9] = a.ws.scalar(-1); }, "render_model:outOfRange",
+         "argument 10 (elementCount)"},
+        {"image number 0", [](RenderArgs& a) { a.args[14] = a.ws.scalar(0.4); }, "render_model:outOfRange",
+         "argument 15 (imageNumber)"},
+        {"image number above N", [](RenderArgs& a) { a.args[14] = a.ws.scalar(2.5); }, "render_model:outOfRange",
+         "argument 15 (imageNumber)"},
+        {"image number not scalar", [](RenderArgs& a) { a.args[14] = a.ws.doubles({1, 2}); },
+         "render_model:notScalar", "argument 15"},
+        {"NaN displacement", [](RenderArgs& a) { a.args[15] = a.ws.scalar(std::nan("")); }, "render_model:outOfRange",
+         "argument 16 (displacementX)"},
+        {"displacement beyond 32 bits", [](RenderArgs& a) { a.args[16] = a.ws.scalar(3e9); },
+         "render_model:outOfRange", "argument 17 (displacementY)"},
+        {"responses not a cell", [](RenderArgs& a) { a.args[7] = a.ws.scalar(1); }, "render_model:wrongClass",
+         "argument 8 (responseMaps)"},
+        {"too few response cells", [](RenderArgs& a) { a.args[7] = a.ws.cell(2, 2); }, "render_model:tooSmall",
+         "argument 8 (responseMaps)"},
+        {"too few stamp cells", [](RenderArgs& a) { a.args[8] = a.ws.cell(1, 2); }, "render_model:tooSmall",
+         "argument 9 (stamps)"},
+        {"too few canvas cells", [](RenderArgs& a) { a.args[13] = a.ws.cell(1, 1); }, "render_model:tooSmall",
+         "argument 14 (canvases)"},
+        {"extents as single", [](RenderArgs& a) { a.args[1] = a.ws.numeric(mxSINGLE_CLASS, 2, 1); },
+         "render_model:wrongClass", "argument 2 (extentsX)"},
+        {"too few extents", [](RenderArgs& a) { a.args[2] = a.ws.doubles({5}); }, "render_model:tooSmall",
+         "argument 3 (extentsY)"},
+        {"drawn extent infinite", [](RenderArgs& a) { a.args[2] = a.ws.doubles({5, INFINITY}); },
+         "render_model:outOfRange", "argument 3 (extentsY) entry 2"},
+        {"too few orientations", [](RenderArgs& a) { a.args[9] = a.ws.scalar(2); }, "render_model:tooSmall",
+         "argument 11 (elementOrientation)"},
+        {"orientation equal to O", [](RenderArgs& a) { a.args[10] = a.ws.doubles({3}); }, "render_model:outOfRange",
+         "argument 11 (elementOrientation) entry 1"},
+        {"NaN element x", [](RenderArgs& a) { a.args[11] = a.ws.doubles({std::nan("")}); }, "render_model:outOfRange",
+         "argument 12 (elementX)"},
+        {"x plus displacement beyond 32 bits",
+         [](RenderArgs& a) {
+             a.args[11] = a.ws.doubles({2147483000.0});
+             a.args[15] = a.ws.scalar(1000);
+         },
+         "render_model:outOfRange", "displacementX (argument 16)"},
+        {"y plus displacement below 32 bits",
+         [](RenderArgs& a) {
+             a.args[12] = a.ws.doubles({-2147483648.0});
+             a.args[16] = a.ws.scalar(-1);
+         },
+         "render_model:outOfRange", "argument 13 (elementY)"},
+        {"drawn response map too small",
+         [](RenderArgs& a) { a.ws.setCell(a.responses, 3, a.ws.numeric(mxSINGLE_CLASS, 55, 1)); },
+         "render_model:tooSmall", "argument 8 (responseMaps), cell 4"},
+        {"drawn response map double",
+         [](RenderArgs& a) { a.ws.setCell(a.responses, 5, a.ws.numeric(mxDOUBLE_CLASS, 56, 1)); },
+         "render_model:wrongClass", "cell 6"},
+        {"drawn response map missing", [](RenderArgs& a) { a.ws.setCell(a.responses, 1, nullptr); },
+         "render_model:missingCell", "cell 2"},
+        {"stamp as single", [](RenderArgs& a) { a.ws.setCell(a.stamps, 2, a.ws.numeric(mxSINGLE_CLASS, 3, 3)); },
+         "render_model:wrongClass", "argument 9 (stamps), cell 3"},
+        {"stamp too small", [](RenderArgs& a) { a.ws.setCell(a.stamps, 0, a.ws.numeric(mxDOUBLE_CLASS, 8, 1)); },
+         "render_model:tooSmall", "cell 1"},
+        {"drawn canvas too small", [](RenderArgs& a) { a.ws.setCell(a.canvases, 1, a.ws.numeric(mxSINGLE_CLASS, 55, 1)); },
+         "render_model:tooSmall", "argument 14 (canvases), cell 2"},
+        {"drawn canvas double", [](RenderArgs& a) { a.ws.setCell(a.canvases, 1, a.ws.numeric(mxDOUBLE_CLASS, 56, 1)); },
+         "render_model:wrongClass", "argument 14 (canvases), cell 2"},
+        {"canvas shares a drawn response map",
+         [](RenderArgs& a) { a.ws.setCell(a.canvases, 1, a.ws.sharedCopy(mxGetCell(a.responses, 1))); },
+         "render_model:sharedData", "argument 8 (responseMaps), cell 2"},
+        {"canvas shares another image's response map",
+         [](RenderArgs& a) {
+             mxArray* big = a.ws.numeric(mxSINGLE_CLASS, 56, 1);
+             a.ws.setCell(a.responses, 0, big);
+             a.ws.setCell(a.canvases, 1, a.ws.sharedCopy(big));
+         },
+         "render_model:sharedData", "argument 8 (responseMaps), cell 1"},
+        {"canvas shares the other canvas",
+         [](RenderArgs& a) { a.ws.setCell(a.canvases, 0, a.ws.sharedCopy(mxGetCell(a.canvases, 1))); },
+         "render_model:sharedData", "argument 14 (canvases), cell 1"},
+    };
+    for (const BadCall& c : cases) {
+        SCOPED_TRACE(c.what);
+        RenderArgs a;
+        c.spoil(a);
+        const auto before = a.snapshot();
+        try {
+            ownhost::callMex(0, a.args);
+            ADD_FAILURE() << "no error";
+        } catch (const MexError& e) {
+            EXPECT_EQ(e.identifier, c.identifier) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(a.snapshot(), before);
+        EXPECT_EQ(ownhost::liveBlockCount(), 0u);
+    }
+    RenderArgs a;
+    try {
+        ownhost::callMex(1, a.args);
+        ADD_FAILURE() << "no error";
+    } catch (const MexError& e) {
+        EXPECT_EQ(e.identifier, "render_model:tooManyOutputs");
+    }
+}
+
+}  // namespace
