@@ -1,0 +1,11 @@
+// equalize_f32 through its real mexFunction in the own host.
+#include "host/own/own_host.h"
+
+namespace {
+typedef float EqualizeValue;
+const char* const kFunction = "equalize_f32";
+const mxClassID kMapClass = mxSINGLE_CLASS;
+const mxClassID kOtherClass = mxDOUBLE_CLASS;
+}  // namespace
+
+#include "tests/cpp/equalize_adapter_cases.h"

@@ -1,0 +1,174 @@
+// saturate through its real mexFunction in the own host: the grid it
+// gathers, skipped images, memory left to the host, and the bad calls.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/own/own_host.h"
+#include "maputil/saturate.h"
+
+namespace {
+
+using ownhost::dataOf;
+using ownhost::MexError;
+using ownhost::Workspace;
+
+// N images x O orientations; map (i, o) holds X_i * Y_i + 2 values.
+struct SaturateArgs {
+    Workspace ws;
+    std::vector<double> X, Y;
+    int N, O;
+    mxArray* maps;
+    std::vector<const mxArray*> args;
+
+    SaturateArgs(std::vector<double> xs, std::vector<double> ys, int o, double s)
+        : X(xs), Y(ys), N(static_cast<int>(xs.size())), O(o) {
+        maps = ws.cell(static_cast<size_t>(N), static_cast<size_t>(O));
+        for (int i = 0; i < N; ++i) {
+            const long x = std::lround(std::floor(X[i] + 0.5)), y = std::lround(std::floor(Y[i] + 0.5));
+            const size_t count = (x > 0 && y > 0 ? static_cast<size_t>(x * y) : 0) + 2;
+            for (int j = 0; j < O; ++j) {
+                mxArray* map = ws.numeric(mxSINGLE_CLASS, count, 1);
+                for (size_t k = 0; k < count; ++k) dataOf<float>(map)[k] = 0.75f * k - 2.0f * j + i;
+                ws.setCell(maps, i + N * j, map);
+            }
+        }
+        args = {ws.scalar(N), ws.doubles(X), ws.doubles(Y), ws.scalar(O), ws.scalar(s), maps};
+    }
+    std::vector<std::vector<float>> values() const {
+        std::vector<std::vector<float>> out;
+        for (int k = 0; k < N * O; ++k) {
+            const mxArray* map = mxGetCell(maps, k);
+            if (map == nullptr) {
+                out.emplace_back();
+                continue;
+            }
+            out.emplace_back(dataOf<float>(map), dataOf<float>(map) + mxGetNumberOfElements(map));
+        }
+        return out;
+    }
+    // The kernel run directly on copies of the maps.
+    std::vector<std::vector<float>> kernelResult(double s) const {
+        std::vector<std::vector<float>> copies = values();
+        std::vector<float*> pointers;
+        for (auto& map : copies) pointers.push_back(map.data());
+        SaturateCall call;
+        call.imageCount = N;
+        call.extentsX = X.data();
+        call.extentsY = Y.data();
+        call.orientationCount = O;
+        call.saturationLevel = s;
+        call.responseMaps = {pointers.data(), N};
+        saturateGrid(call);
+        return copies;
+    }
+};
+
+TEST(SaturateAdapter, SaturatesTheGridItGathers) {
+    // Extents rounded half up: 2.5 -> 3; image 1 (X = 0) and image 2 (Y -0.6 -> -1) are skipped.
+    SaturateArgs a({4, 0, 3, 2.5}, {5, 3, -0.6, 2}, 3, 2.0);
+    a.args.push_back(a.ws.scalar(1));  // an extra trailing argument is ignored
+    const auto want = a.kernelResult(2.0);
+    const auto before = a.values();
+    const ownhost::CallReport report = ownhost::callMex(0, a.args);
+    EXPECT_EQ(a.values(), want);
+    EXPECT_NE(a.values(), before);
+    EXPECT_EQ(a.values()[1], before[1]);  // skipped image
+    EXPECT_EQ(report.leftoverBytes, (std::vector<size_t>{12 * sizeof(void*)}));
+    EXPECT_EQ(report.blocksAllocated, 2u);  // the grid table and the sharing registry
+}
+
+TEST(SaturateAdapter, ValidEdgeCalls) {
+    // The cells of skipped images are not read: they may be missing or of any class.
+    SaturateArgs a({3, 0, -2}, {3, 4, 5}, 2, 1.0);
+    a.ws.setCell(a.maps, 1, nullptr);
+    a.ws.setCell(a.maps, 2 + 3 * 1, a.ws.numeric(mxDOUBLE_CLASS, 1, 1));
+    const auto before = a.values();
+    ownhost::callMex(0, a.args);
+    EXPECT_NE(a.values()[0], before[0]);
+    // No images or no orientations: nothing to read, nothing written.
+    SaturateArgs none({}, {}, 3, 1.0);
+    none.args[5] = none.ws.cell(0, 0);
+    ownhost::callMex(0, none.args);
+    SaturateArgs flat({2}, {2}, 0, 1.0);
+    ownhost::callMex(0, flat.args);
+    // An infinite level is above 0: every value becomes NaN.
+    SaturateArgs wide({2}, {1}, 1, INFINITY);
+    ownhost::callMex(0, wide.args);
+    EXPECT_TRUE(std::isnan(wide.values()[0][0]) && std::isnan(wide.values()[0][1]));
+    EXPECT_EQ(wide.values()[0][2], 1.5f);  // beyond X * Y
+}
+
+struct BadCall {
+    const char* what;
+    std::function<void(SaturateArgs&)> spoil;
+    std::string identifier;
+    std::string mentions;
+};
+
+TEST(SaturateAdapter, BadCallsRaiseBeforeWriting) {
+    const std::vector<BadCall> cases = {
+        {"too few inputs", [](SaturateArgs& a) { a.args.pop_back(); }, "saturate:notEnoughInputs", "responseMaps"},
+        {"negative image count", [](SaturateArgs& a) { a.args[0] = a.ws.scalar(-1); }, "saturate:outOfRange",
+         "argument 1 (imageCount)"},
+        {"more images than extents", [](SaturateArgs& a) { a.args[0] = a.ws.scalar(3); }, "saturate:tooSmall",
+         "argument 2 (extentsX)"},
+        {"extents as single", [](SaturateArgs& a) { a.args[2] = a.ws.singles(2, 1, {4, 5}); }, "saturate:wrongClass",
+         "argument 3 (extentsY)"},
+        {"NaN extent", [](SaturateArgs& a) { a.args[1] = a.ws.doubles({4, std::nan("")}); }, "saturate:outOfRange",
+         "entry 2"},
+        {"extent beyond 32 bits", [](SaturateArgs& a) { a.args[2] = a.ws.doubles({-3e9, 4}); }, "saturate:outOfRange",
+         "argument 3"},
+        {"negative orientation count", [](SaturateArgs& a) { a.args[3] = a.ws.scalar(-1); }, "saturate:outOfRange",
+         "argument 4 (orientationCount)"},
+        {"zero level", [](SaturateArgs& a) { a.args[4] = a.ws.scalar(0); }, "saturate:outOfRange",
+         "argument 5 (saturationLevel)"},
+        {"negative level", [](SaturateArgs& a) { a.args[4] = a.ws.scalar(-1); }, "saturate:outOfRange", "argument 5"},
+        {"NaN level", [](SaturateArgs& a) { a.args[4] = a.ws.scalar(std::nan("")); }, "saturate:outOfRange",
+         "argument 5"},
+        {"level not a scalar", [](SaturateArgs& a) { a.args[4] = a.ws.doubles({1, 2}); }, "saturate:notScalar",
+         "argument 5"},
+        {"maps not a cell", [](SaturateArgs& a) { a.args[5] = a.ws.scalar(1); }, "saturate:wrongClass",
+         "argument 6 (responseMaps)"},
+        {"too few cells", [](SaturateArgs& a) { a.args[3] = a.ws.scalar(3); }, "saturate:tooSmall", "argument 6"},
+        {"double map", [](SaturateArgs& a) { a.ws.setCell(a.maps, 3, a.ws.numeric(mxDOUBLE_CLASS, 30, 1)); },
+         "saturate:wrongClass", "cell 4"},
+        {"map too small", [](SaturateArgs& a) { a.ws.setCell(a.maps, 1, a.ws.numeric(mxSINGLE_CLASS, 19, 1)); },
+         "saturate:tooSmall", "cell 2"},
+        {"unassigned cell", [](SaturateArgs& a) { a.ws.setCell(a.maps, 2, nullptr); }, "saturate:missingCell",
+         "cell 3"},
+        {"sparse map", [](SaturateArgs& a) { const_cast<mxArray*>(mxGetCell(a.maps, 0))->sparse = true; },
+         "saturate:wrongClass", "cell 1"},
+        {"two cells share one map",
+         [](SaturateArgs& a) { a.ws.setCell(a.maps, 2, a.ws.sharedCopy(mxGetCell(a.maps, 0))); }, "saturate:sharedData",
+         "shares its data"},
+    };
+    for (const BadCall& c : cases) {
+        SCOPED_TRACE(c.what);
+        SaturateArgs a({4, 5}, {5, 4}, 2, 1.0);
+        c.spoil(a);
+        const auto before = a.values();
+        try {
+            ownhost::callMex(0, a.args);
+            ADD_FAILURE() << "no error";
+        } catch (const MexError& e) {
+            EXPECT_EQ(e.identifier, c.identifier) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(a.values(), before);
+        EXPECT_EQ(ownhost::liveBlockCount(), 0u);
+    }
+    SaturateArgs a({2}, {2}, 1, 1.0);
+    try {
+        ownhost::callMex(1, a.args);
+        ADD_FAILURE() << "no error";
+    } catch (const MexError& e) {
+        EXPECT_EQ(e.identifier, "saturate:tooManyOutputs");
+    }
+}
+
+}  // namespace
