@@ -1,5 +1,6 @@
 #include "detect/peak_pool.h"
 
+#include "detect/peak_pool_fast.h"
 #include "host/round_arg.h"
 #include "pursuit/local_max_search.h"
 
@@ -28,7 +29,8 @@ void peakPool(const PeakPoolCall& call) {
         const int32_t extentX = roundArg(call.extentsX[i]);
         const int32_t extentY = roundArg(call.extentsY[i]);
         if (extentX < 1 || extentY < 1) continue;  // an image without positions is skipped
-        poolImage(call, table, i, extentX, extentY);
+        // The SIMD path where the CPU has one, else the plain loop.
+        if (!poolImageFast(call, table, i, extentX, extentY)) poolImage(call, table, i, extentX, extentY);
     }
     releaseNeighbourTable(table);
 }

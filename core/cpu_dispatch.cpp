@@ -1,0 +1,138 @@
+#include "core/cpu_dispatch.h"
+
+#if defined(KERNELS_SIMD_SSE2)
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#else
+#include <cpuid.h>
+#endif
+#endif
+
+namespace {
+
+#if defined(KERNELS_SIMD_SSE2)
+
+struct CpuidRegisters {
+    uint32_t eax, ebx, ecx, edx;
+};
+
+CpuidRegisters cpuid(uint32_t leaf, uint32_t subleaf) {
+    CpuidRegisters r = {0, 0, 0, 0};
+#if defined(_MSC_VER) && !defined(__clang__)
+    int regs[4];
+    __cpuidex(regs, static_cast<int>(leaf), static_cast<int>(subleaf));
+    r.eax = static_cast<uint32_t>(regs[0]);
+    r.ebx = static_cast<uint32_t>(regs[1]);
+    r.ecx = static_cast<uint32_t>(regs[2]);
+    r.edx = static_cast<uint32_t>(regs[3]);
+#else
+    __cpuid_count(leaf, subleaf, r.eax, r.ebx, r.ecx, r.edx);
+#endif
+    return r;
+}
+
+// XCR0: which register states the OS saves on a context switch.
+uint64_t extendedControlRegister0() {
+#if defined(_MSC_VER) && !defined(__clang__)
+    return _xgetbv(0);
+#else
+    uint32_t lo, hi;
+    // xgetbv, spelled as bytes so that no assembler option is needed.
+    __asm__ __volatile__(".byte 0x0f, 0x01, 0xd0" : "=a"(lo), "=d"(hi) : "c"(0));
+    return (static_cast<uint64_t>(hi) << 32) | lo;
+#endif
+}
+
+bool cpuRunsAvx2() {
+    if (cpuid(0, 0).eax < 7) return false;
+    const CpuidRegisters leaf1 = cpuid(1, 0);
+    const bool osxsave = (leaf1.ecx >> 27) & 1;
+    const bool avx = (leaf1.ecx >> 28) & 1;
+    if (!osxsave || !avx) return false;
+    if ((extendedControlRegister0() & 0x6) != 0x6) return false;  // XMM and YMM state
+    return (cpuid(7, 0).ebx >> 5) & 1;
+}
+
+#endif
+
+SimdTarget detectBest() {
+#if defined(KERNELS_SIMD_AVX2)
+    if (cpuRunsAvx2()) return SimdTarget::Avx2;
+#endif
+#if defined(KERNELS_SIMD_SSE2)
+    return SimdTarget::Sse2;
+#elif defined(KERNELS_SIMD_NEON)
+    return SimdTarget::Neon;
+#else
+    return SimdTarget::Plain;
+#endif
+}
+
+// -1: nothing forced. Set only by tests and the benchmark.
+int32_t forcedTarget = -1;
+
+}  // namespace
+
+SimdTarget bestSimdTarget() {
+    static const SimdTarget best = detectBest();
+    return best;
+}
+
+bool simdTargetAvailable(SimdTarget target) {
+    switch (target) {
+        case SimdTarget::Plain:
+            return true;
+#if defined(KERNELS_SIMD_SSE2)
+        case SimdTarget::Sse2:
+            return true;
+#endif
+#if defined(KERNELS_SIMD_AVX2)
+        case SimdTarget::Avx2:
+            return bestSimdTarget() == SimdTarget::Avx2;
+#endif
+#if defined(KERNELS_SIMD_NEON)
+        case SimdTarget::Neon:
+            return true;
+#endif
+        default:
+            return false;
+    }
+}
+
+SimdTarget activeSimdTarget() {
+    if (forcedTarget >= 0) return static_cast<SimdTarget>(forcedTarget);
+    return bestSimdTarget();
+}
+
+bool forceSimdTarget(SimdTarget target) {
+    if (!simdTargetAvailable(target)) return false;
+    forcedTarget = static_cast<int32_t>(target);
+    return true;
+}
+
+void clearForcedSimdTarget() {
+    forcedTarget = -1;
+}
+
+int32_t availableSimdTargets(SimdTarget out[4]) {
+    int32_t count = 0;
+    const SimdTarget all[4] = {SimdTarget::Plain, SimdTarget::Sse2, SimdTarget::Avx2, SimdTarget::Neon};
+    for (SimdTarget t : all) {
+        if (simdTargetAvailable(t)) out[count++] = t;
+    }
+    return count;
+}
+
+const char* simdTargetName(SimdTarget target) {
+    switch (target) {
+        case SimdTarget::Plain:
+            return "plain";
+        case SimdTarget::Sse2:
+            return "sse2";
+        case SimdTarget::Avx2:
+            return "avx2";
+        case SimdTarget::Neon:
+            return "neon";
+    }
+    return "unknown";
+}
