@@ -19,6 +19,20 @@ size_t& allocationSequence() {
     return sequence;
 }
 
+size_t& liveByteCount() {
+    static size_t bytes = 0;
+    return bytes;
+}
+
+namespace {
+
+size_t& budgetBytes() {
+    static size_t budget = SIZE_MAX;
+    return budget;
+}
+
+}  // namespace
+
 size_t elementSize(mxClassID classId) {
     switch (classId) {
         case mxDOUBLE_CLASS:
@@ -106,6 +120,18 @@ size_t liveBlockCount() {
     return liveBlocks().size();
 }
 
+size_t liveBytes() {
+    return liveByteCount();
+}
+
+void setAllocationBudget(size_t bytes) {
+    budgetBytes() = bytes;
+}
+
+size_t allocationBudget() {
+    return budgetBytes();
+}
+
 }  // namespace ownhost
 
 using ownhost::elementSize;
@@ -179,9 +205,16 @@ void* mxCalloc(size_t count, size_t size) {
         mexErrMsgIdAndTxt("ownhost:outOfMemory", "Out of memory: %zu blocks of %zu bytes.", count, size);
     }
     const size_t bytes = count * size;
+    const size_t live = ownhost::liveByteCount();
+    const size_t budget = ownhost::allocationBudget();
+    if (live > budget || bytes > budget - live) {
+        mexErrMsgIdAndTxt("ownhost:outOfMemory", "Out of memory: %zu bytes requested, %zu of %zu in use.", bytes,
+                          live, budget);
+    }
     void* block = std::calloc(bytes == 0 ? 1 : bytes, 1);
     if (block == nullptr) mexErrMsgIdAndTxt("ownhost:outOfMemory", "Out of memory: %zu bytes.", bytes);
-    ownhost::liveBlocks()[block] = {bytes, ownhost::allocationSequence()++};
+    ownhost::liveBlocks()[block] = {bytes, ownhost::allocationSequence()++, size};
+    ownhost::liveByteCount() += bytes;
     return block;
 }
 
@@ -193,6 +226,7 @@ void mxFree(void* block) {
         std::fprintf(stderr, "ownhost: mxFree of a block that mxCalloc did not return\n");
         std::abort();
     }
+    ownhost::liveByteCount() -= found->second.bytes;
     blocks.erase(found);
     std::free(block);
 }

@@ -100,10 +100,45 @@ T* dataOf(const mxArray* array) {
 struct CallReport {
     size_t blocksAllocated = 0;
     std::vector<size_t> leftoverBytes;  // blocks the call did not free, in allocation order
+    std::vector<size_t> leftoverElementSizes;  // their mxCalloc element sizes, in the same order
 };
 CallReport callMex(int nlhs, const std::vector<const mxArray*>& args);
 
-// Blocks from mxCalloc not yet freed, across calls and outside of them.
+// Blocks from mxCalloc not yet freed, across calls and outside of them, and
+// the bytes they hold.
 size_t liveBlockCount();
+size_t liveBytes();
+
+// Allocation budget: an mxCalloc that would take the live bytes past it
+// raises ownhost:outOfMemory, as a real host does when memory runs out, so
+// that a huge but valid request ends the call quickly instead of swapping.
+// The default is no budget (SIZE_MAX).
+void setAllocationBudget(size_t bytes);
+size_t allocationBudget();
+
+// What an observer learns of each callMex: the call, its report, whether it
+// raised and the MexError if that is what it raised, and the live blocks
+// before the call and after the reclaim.
+struct CallOutcome {
+    int nlhs;
+    const std::vector<const mxArray*>& args;
+    const CallReport& report;
+    bool raised;
+    const MexError* error;
+    size_t liveBlocksBefore;
+    size_t liveBlocksAfter;
+};
+typedef void (*CallObserver)(const CallOutcome& outcome);
+// Observers run after every callMex, in the order they were added (tests use
+// them to check every call's memory; the fuzz build records seed calls).
+void addCallObserver(CallObserver observer);
+
+// What is wrong with the blocks a call left, or "" if nothing. A call that
+// returned normally may leave only the pointer tables its adapter gathered
+// from cell arguments: blocks of pointer-sized elements, at most one per cell
+// argument, none with more entries than the largest cell argument has cells.
+// Whether it returned or raised, the host's reclaim must leave exactly the
+// blocks that were live before the call.
+std::string leftoverFault(const CallOutcome& outcome);
 
 }  // namespace ownhost

@@ -1,0 +1,132 @@
+// libFuzzer entry for one plug-in (FUZZ_PLUGIN names it): the fuzz bytes
+// become an argument list in the own host (fuzz/call_codec.h) and go to the
+// plug-in's real mexFunction. Built with AddressSanitizer and UBSan, so any
+// read or write outside the arrays, or undefined arithmetic, stops the run.
+// Besides, after each call:
+//  - a rejected call (an error "<plug-in>:<reason>") has written nothing:
+//    every data block reachable from the arguments is as it was;
+//  - a call that returned left only pointer tables of cell arguments, and
+//    the host's reclaim restored exactly the blocks live before it;
+//  - no call with nlhs > 0 returns (the plug-ins return nothing);
+//  - the only other error allowed is the host's ownhost:outOfMemory, raised
+//    past the allocation budget (a huge but valid request).
+//
+// With KERNELS_WRITE_SEEDS=<folder> in the environment the target writes its
+// seed calls (fuzz/seed_calls.h) there as inputs, after checking that the
+// plug-in accepts each one, and exits.
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fuzz/call_codec.h"
+#include "fuzz/seed_calls.h"
+#include "host/own/own_host.h"
+
+#ifndef FUZZ_PLUGIN
+#error "FUZZ_PLUGIN must name the plug-in"
+#endif
+
+namespace {
+
+// Scratch memory one call may hold: calls on the capped arrays need far less;
+// a request past it is a huge size that the arrays cannot back.
+const size_t kAllocationBudget = 4u << 20;
+
+struct Snapshot {
+    const std::vector<unsigned char>* storage;
+    std::vector<unsigned char> bytes;
+};
+
+void collect(const mxArray* a, std::set<const void*>& seen, std::vector<Snapshot>& out) {
+    if (a == nullptr || !seen.insert(a).second) return;
+    if (a->storage != nullptr && seen.insert(a->storage.get()).second) {
+        out.push_back({a->storage.get(), *a->storage});
+    }
+    for (const mxArray* cell : a->cells) collect(cell, seen, out);
+}
+
+[[noreturn]] void fault(const char* what, const std::string& detail) {
+    std::fprintf(stderr, "\n%s fuzz fault: %s%s%s\n", FUZZ_PLUGIN, what, detail.empty() ? "" : ": ", detail.c_str());
+    std::abort();
+}
+
+// Writes the seed calls; false if one of them is not accepted or not encoded exactly.
+bool writeSeeds(const std::string& folder) {
+    ownhost::Workspace ws;
+    const std::vector<std::vector<const mxArray*>> calls = fuzzseeds::seedCalls(FUZZ_PLUGIN, ws);
+    bool good = true;
+    for (size_t k = 0; k < calls.size(); ++k) {
+        const std::vector<uint8_t> bytes = fuzzcodec::encodeCall(0, calls[k]);
+        ownhost::Workspace again;
+        const fuzzcodec::DecodedCall decoded = fuzzcodec::decodeCall(bytes.data(), bytes.size(), again);
+        if (fuzzcodec::encodeCall(decoded.nlhs, decoded.args) != bytes) {
+            std::fprintf(stderr, "%s: seed call %zu does not survive the fuzz encoding\n", FUZZ_PLUGIN, k + 1);
+            good = false;
+            continue;
+        }
+        try {
+            ownhost::callMex(0, decoded.args);
+        } catch (const ownhost::MexError& error) {
+            std::fprintf(stderr, "%s: seed call %zu is rejected: %s: %s\n", FUZZ_PLUGIN, k + 1,
+                         error.identifier.c_str(), error.what());
+            good = false;
+            continue;
+        }
+        const std::string path = folder + "/written-" + std::to_string(k + 1);
+        FILE* file = std::fopen(path.c_str(), "wb");
+        if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) good = false;
+        if (file != nullptr) std::fclose(file);
+    }
+    std::printf("%s: %zu seed calls written to %s\n", FUZZ_PLUGIN, calls.size(), folder.c_str());
+    return good;
+}
+
+bool isOwnIdentifier(const std::string& id) {
+    const std::string prefix = std::string(FUZZ_PLUGIN) + ":";
+    if (id.compare(0, prefix.size(), prefix) != 0 || id.size() == prefix.size()) return false;
+    for (size_t k = prefix.size(); k < id.size(); ++k) {
+        if (!std::isalnum(static_cast<unsigned char>(id[k]))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+    ownhost::setAllocationBudget(kAllocationBudget);
+    if (const char* folder = std::getenv("KERNELS_WRITE_SEEDS")) std::exit(writeSeeds(folder) ? 0 : 1);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    ownhost::Workspace ws;
+    const fuzzcodec::DecodedCall call = fuzzcodec::decodeCall(data, size, ws);
+    std::vector<Snapshot> before;
+    std::set<const void*> seen;
+    for (const mxArray* arg : call.args) collect(arg, seen, before);
+
+    const size_t liveBefore = ownhost::liveBlockCount();
+    std::string problem;
+    try {
+        ownhost::CallReport report = ownhost::callMex(call.nlhs, call.args);
+        if (call.nlhs > 0) fault("accepted a call that asks for outputs", std::to_string(call.nlhs));
+        const ownhost::CallOutcome outcome = {call.nlhs, call.args, report, false, nullptr, liveBefore,
+                                              ownhost::liveBlockCount()};
+        problem = ownhost::leftoverFault(outcome);
+        if (!problem.empty()) fault("memory left behind", problem);
+    } catch (const ownhost::MexError& error) {
+        if (error.identifier != "ownhost:outOfMemory") {
+            if (!isOwnIdentifier(error.identifier)) fault("error with a foreign identifier", error.identifier);
+            if (std::strlen(error.what()) == 0) fault("error without a message", error.identifier);
+            for (const Snapshot& s : before) {
+                if (*s.storage != s.bytes) fault("a rejected call wrote into an argument", error.identifier + ": " + error.what());
+            }
+        }
+    }
+    if (ownhost::liveBlockCount() != liveBefore) fault("blocks live after the reclaim", "");
+    return 0;
+}
