@@ -118,6 +118,7 @@ TYPED_TEST(Equalize, MatchesTheDirectReference) {
         {"f = 1: all ties with G take t", 9, 9, 2, 1, 1, 1, 1.0, 0, 9},
         {"f above 1: one global divisor", 9, 10, 3, 1, 1, 2, 2.5, 1, 9},
         {"negative values and local means", 10, 9, 3, 1, 1, 1, 0.2, -9, 9},
+        {"all local means negative", 9, 8, 2, 1, 1, 1, 0.5, -9, -1},
         {"negative f", 8, 8, 1, 1, 1, 1, -0.5, 0, 9},
         {"one map", 7, 12, 1, 1, 0, 2, 0.1, 0, 5},
     };
