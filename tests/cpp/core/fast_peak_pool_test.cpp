@@ -4,6 +4,7 @@
 // vectors plus a remainder, and neighbourhoods that reach past the border.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "detect/peak_pool.h"
@@ -122,6 +123,11 @@ TEST(FastPeakPool, MatchesThePlainLoopBitForBit) {
 }
 
 TEST(FastPeakPool, EveryTargetIsReportedAndForcible) {
+    // The emulated-machine checks (scripts/cross_check.sh) name the target
+    // the CPU they emulate must get.
+    if (const char* expected = std::getenv("KERNELS_EXPECT_BEST_SIMD")) {
+        EXPECT_STREQ(simdTargetName(bestSimdTarget()), expected);
+    }
     EXPECT_TRUE(simdTargetAvailable(SimdTarget::Plain));
     EXPECT_TRUE(simdTargetAvailable(bestSimdTarget()));
     EXPECT_EQ(activeSimdTarget(), bestSimdTarget());
