@@ -9,7 +9,7 @@ end
 
 function maps = random_maps(X, Y, M, cls, seed, extra)
   % M unshared maps of X*Y + EXTRA elements (X x Y when EXTRA is 0).
-  rand('seed', seed);
+  rand('state', seed);  % full-precision values
   maps = cell(M, 1);
   for m = 1:M
     if extra == 0
