@@ -70,7 +70,7 @@ function one_inner_index()
 end
 
 function small_cases_match_reference()
-  cases = {  % X, Y, M, margin, hx, hy, f, sign of the values
+  cases = {  % X, Y, M, margin, hx, hy, f, sign of the values (NaN: one NaN value)
     9, 8, 3, 1, 1, 1, 0.2, 1;
     17, 11, 4, 2, 2, 1, 0, 1;       % f = 0: each value over its own local mean
     12, 12, 2, 1, 1, 2, 1.5, 1;     % f >= 1: one global divisor
@@ -80,16 +80,21 @@ function small_cases_match_reference()
     1, 1, 1, 1, 0, 0, 0.5, 1;
     7, 9, 1, 1, 1, 1, -0.3, 1;
     10, 7, 2, 3, 0, 0, NaN, 1;
-    11, 10, 3, 1, 1, 1, 0.5, -1};   % all local means negative: G is one of them
+    11, 10, 3, 1, 1, 1, 0.5, -1;    % all local means negative: G is one of them
+    12, 11, 2, 1, 1, 1, 0.3, NaN};  % a NaN value: the local means it reaches are NaN and take t
   for cls = {'single', 'double'}
     for c = 1:size(cases, 1)
       [X, Y, M, margin, hx, hy, f, sgn] = cases{c, :};
       for extra = [0 3]  % maps of exactly X x Y, or longer vectors
         maps = random_maps(X, Y, M, cls{1}, c, extra);
-        for m = 1:M
-          maps{m}(:) = sgn * maps{m}(:);
+        if isnan(sgn)
+          maps{1}(70) = NaN;
+        else
+          for m = 1:M
+            maps{m}(:) = sgn * maps{m}(:);
+          end
         end
-        if M > 0 && sgn > 0
+        if M > 0 && ~(sgn < 0)
           maps{1}(1) = 0;   % zeros and negative values
           maps{end}(2) = -0.25;
         end
