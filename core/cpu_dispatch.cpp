@@ -10,7 +10,7 @@
 
 namespace {
 
-#if defined(KERNELS_SIMD_SSE2)
+#if defined(KERNELS_SIMD_AVX2)  // only the AVX2 check reads cpuid
 
 struct CpuidRegisters {
     uint32_t eax, ebx, ecx, edx;
