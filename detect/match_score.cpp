@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "detect/match_score_fast.h"
 #include "host/round_arg.h"
 
 // Positions, displaced positions and loop counters are 64-bit: a region may
@@ -124,7 +125,8 @@ void matchScore(MatchScoreCall& call) {
         call.extentX = roundArg(call.extentsX[i]);
         call.extentY = roundArg(call.extentsY[i]);
         setSearchRegion(call);
-        accumulateScoreMap(call, i);
-        findScorePeak(call, i);
+        // The SIMD path where the CPU has one, else the plain loops.
+        if (!accumulateScoreMapFast(call, i)) accumulateScoreMap(call, i);
+        if (!findScorePeakFast(call, i)) findScorePeak(call, i);
     }
 }

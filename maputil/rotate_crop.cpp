@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/map_grid.h"
+#include "maputil/rotate_crop_fast.h"
 
 SourceReach rotatedSourceReach(const RotateCropCall& call) {
     const double c = std::cos(call.angle);
@@ -28,6 +29,7 @@ SourceReach rotatedSourceReach(const RotateCropCall& call) {
 void resampleRotated(const RotateCropCall& call) {
     const double c = std::cos(call.angle);
     const double s = std::sin(call.angle);
+    if (resampleRotatedFast(call, c, s)) return;  // lanes over neighbouring cells where the CPU has them
     const int32_t W = call.patchExtentX;
     const int32_t H = call.patchExtentY;
     const int32_t SW = call.sourceExtentX;
