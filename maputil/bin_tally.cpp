@@ -5,9 +5,12 @@
 #include "maputil/saturating_transform.h"
 
 void saturateMaps(const BinTallyCall& call) {
-    for (int32_t x = 1; x <= call.extentX; ++x) {
-        for (int32_t y = 1; y <= call.extentY; ++y) {
-            const int64_t offset = mapOffset(x, y, call.extentX);
+    // No maps or no positions: X and Y are not checked against the maps then
+    // and may be anything, up to INT32_MAX, where a 32-bit counter would wrap.
+    if (call.imageCount < 1 || call.orientationCount < 1 || call.extentX < 1 || call.extentY < 1) return;
+    for (int64_t x = 1; x <= call.extentX; ++x) {
+        for (int64_t y = 1; y <= call.extentY; ++y) {
+            const int64_t offset = mapOffset(static_cast<int32_t>(x), static_cast<int32_t>(y), call.extentX);
             for (int32_t o = 0; o < call.orientationCount; ++o) {
                 for (int32_t i = 0; i < call.imageCount; ++i) {
                     double* value = call.responseMaps.map(i, o) + offset;
@@ -26,7 +29,10 @@ void tallyBins(BinTallyCall& call) {
     const int64_t lastY = static_cast<int64_t>(call.extentY) - call.margin - 1;
     const double lastBin = static_cast<double>(call.binCount - 1);
     call.count = 0;
-    for (int64_t x = first; x <= lastX; ++x) {
+    // Nothing to visit without maps or with an empty region (X, Y are not
+    // checked against the maps then, and a row of an empty region may be long).
+    const bool anyValue = call.imageCount > 0 && call.orientationCount > 0 && first <= lastX && first <= lastY;
+    for (int64_t x = first; anyValue && x <= lastX; ++x) {
         for (int64_t y = first; y <= lastY; ++y) {
             const int64_t offset = (x - 1) + static_cast<int64_t>(call.extentX) * (y - 1);
             for (int32_t o = 0; o < call.orientationCount; ++o) {
