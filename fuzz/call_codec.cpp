@@ -1,6 +1,7 @@
 #include "fuzz/call_codec.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -163,6 +164,7 @@ class Reader {
 public:
     Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
     uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
+    bool more() const { return at_ < size_; }
     uint64_t varint() {
         uint64_t value = 0;
         for (int shift = 0; shift < 64; shift += 7) {
@@ -195,7 +197,10 @@ class Decoder {
 public:
     Decoder(Reader& in, ownhost::Workspace& ws, const Limits& limits) : in_(in), ws_(ws), limits_(limits) {}
 
-    mxArray* node(int depth, bool inCell) {
+    // A node that goes into cell `index` of `parent`, or into argument
+    // `index` when parent is null.
+    mxArray* node(int depth, mxArray* parent, size_t index) {
+        const bool inCell = parent != nullptr;
         const uint8_t tag = in_.byte();
         const int kind = tag & 0x0f;
         mxArray* made;
@@ -227,13 +232,56 @@ public:
             cells_ += rows * columns;
             made = ws_.cell(rows, columns);
             if (depth < limits_.maxDepth) {
-                for (size_t k = 0; k < rows * columns; ++k) ws_.setCell(made, k, node(depth + 1, true));
+                for (size_t k = 0; k < rows * columns; ++k) ws_.setCell(made, k, node(depth + 1, made, k));
             }
         } else {
             made = array(tag, kKindClasses[kind]);
         }
-        if (nodes_.size() < limits_.maxNodes && made != nullptr) nodes_.push_back(made);
+        if (nodes_.size() < limits_.maxNodes && made != nullptr) {
+            nodes_.push_back(made);
+            slots_.push_back({parent, index});
+        }
         return made;
+    }
+
+    // Edits after the arguments, so that a fuzzer appending bytes can make
+    // arrays share data or change their flags without disturbing the nodes:
+    // each is an operation byte and two varint node numbers a and b.
+    //   0: a's place (argument or cell) holds node b itself
+    //   1: a's place holds a second handle on b's data
+    //   2: a's sparse flag flips        3: a's complex flag flips
+    // A cell never goes into a cell this way, so no cell can hold itself.
+    void edits(std::vector<const mxArray*>& args) {
+        for (int count = 0; count < kMaxEdits && in_.more() && !nodes_.empty(); ++count) {
+            const int operation = in_.byte() & 3;
+            const size_t a = static_cast<size_t>(in_.varint() % nodes_.size());
+            const size_t b = static_cast<size_t>(in_.varint() % nodes_.size());
+            mxArray* target = nodes_[a];
+            if (operation >= 2) {
+                if (target->classId == mxCELL_CLASS) continue;
+                if (operation == 2) {
+                    // A full array stores every element: give it the ones a
+                    // sparse array left out.
+                    const size_t full = target->rows * target->columns * elementBytes(target->classId);
+                    if (target->sparse && target->storage != nullptr && target->storage->size() < full) {
+                        target->storage->resize(full, 0);
+                    }
+                    target->sparse = !target->sparse;
+                }
+                if (operation == 3) target->complex = !target->complex;
+                continue;
+            }
+            const Slot slot = slots_[a];
+            mxArray* source = nodes_[b];
+            if (slot.parent != nullptr && source->classId == mxCELL_CLASS) continue;
+            mxArray* placed = operation == 0 ? source : ws_.sharedCopy(source);
+            if (slot.parent == nullptr) {
+                if (slot.index < args.size()) args[slot.index] = placed;
+            } else {
+                ws_.setCell(slot.parent, slot.index, placed);
+            }
+            nodes_[a] = placed;
+        }
     }
 
 private:
@@ -296,7 +344,13 @@ private:
     Reader& in_;
     ownhost::Workspace& ws_;
     const Limits& limits_;
+    struct Slot {
+        mxArray* parent;
+        size_t index;
+    };
+    static const int kMaxEdits = 16;
     std::vector<mxArray*> nodes_;
+    std::vector<Slot> slots_;
     size_t elements_ = 0;
     size_t cells_ = 0;
 };
@@ -435,7 +489,74 @@ private:
     size_t count_ = 0;
 };
 
+// ---- describing ----
+
+const char* kindName(const mxArray* a) {
+    if (a == nullptr) return "unassigned";
+    switch (a->classId) {
+        case mxDOUBLE_CLASS: return "double";
+        case mxSINGLE_CLASS: return "single";
+        case mxINT32_CLASS: return "int32";
+        case mxUINT32_CLASS: return "uint32";
+        case mxLOGICAL_CLASS: return "logical";
+        case mxCHAR_CLASS: return "char";
+        case mxINT8_CLASS: return "int8";
+        case mxUINT8_CLASS: return "uint8";
+        case mxINT16_CLASS: return "int16";
+        case mxUINT16_CLASS: return "uint16";
+        case mxINT64_CLASS: return "int64";
+        case mxUINT64_CLASS: return "uint64";
+        case mxCELL_CLASS: return "cell";
+        case mxSTRUCT_CLASS: return "struct";
+        default: return "other";
+    }
+}
+
+void describe(std::string& out, const mxArray* a, int depth, std::map<const void*, int>& data, int& next) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%*s%s %zux%zu%s%s", 2 * depth, "", kindName(a), a == nullptr ? 0 : a->rows,
+                  a == nullptr ? 0 : a->columns, a != nullptr && a->sparse ? " sparse" : "",
+                  a != nullptr && a->complex ? " complex" : "");
+    out += text;
+    if (a != nullptr && a->storage != nullptr && !a->storage->empty()) {
+        auto found = data.find(a->storage.get());
+        if (found != data.end()) {
+            std::snprintf(text, sizeof text, " (data of block %d)", found->second);
+            out += text;
+        } else {
+            data[a->storage.get()] = next;
+            std::snprintf(text, sizeof text, " block %d:", next++);
+            out += text;
+            const size_t stored = a->storage->size() / elementBytes(a->classId);
+            for (size_t k = 0; k < stored && k < 8; ++k) {
+                std::snprintf(text, sizeof text, " %.17g", loadElement(a->classId, a->storage->data(), k));
+                out += text;
+            }
+            if (stored > 8) out += " ...";
+        }
+    }
+    out += "\n";
+    if (a != nullptr && a->classId == mxCELL_CLASS) {
+        for (const mxArray* cell : a->cells) describe(out, cell, depth + 1, data, next);
+    }
+}
+
 }  // namespace
+
+std::string describeCall(const DecodedCall& call) {
+    std::string out;
+    char text[64];
+    std::snprintf(text, sizeof text, "nlhs %d, %zu arguments\n", call.nlhs, call.args.size());
+    out += text;
+    std::map<const void*, int> data;
+    int next = 1;
+    for (size_t k = 0; k < call.args.size(); ++k) {
+        std::snprintf(text, sizeof text, "%zu: ", k + 1);
+        out += text;
+        describe(out, call.args[k], 0, data, next);
+    }
+    return out;
+}
 
 DecodedCall decodeCall(const uint8_t* data, size_t size, ownhost::Workspace& ws, const Limits& limits) {
     Reader in(data, size);
@@ -443,7 +564,8 @@ DecodedCall decodeCall(const uint8_t* data, size_t size, ownhost::Workspace& ws,
     const size_t count = in.byte() % (limits.maxArguments + 1);
     call.nlhs = in.byte() & 3;
     Decoder decoder(in, ws, limits);
-    for (size_t k = 0; k < count; ++k) call.args.push_back(decoder.node(0, false));
+    for (size_t k = 0; k < count; ++k) call.args.push_back(decoder.node(0, nullptr, k));
+    decoder.edits(call.args);
     return call;
 }
 

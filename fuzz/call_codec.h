@@ -22,12 +22,18 @@
 // earlier node (every node counts once it is complete, a cell after its
 // contents, so no cell can hold itself).
 //
+// After the arguments come edits (up to 16): an operation byte and two
+// varint node numbers a and b: 0 puts node b itself in node a's place (an
+// argument or a cell), 1 a second handle on b's data there, 2 and 3 flip a's
+// sparse and complex flags. The encoder writes none.
+//
 // A value is one byte: 0-95 the integers 0..95, 96-127 -32..-1, 128-191
 // quarters from -8 to 7.75, 192-223 special values (NaN, infinities, -0,
 // 32-bit limits and their neighbours, huge and tiny numbers), 224-255 a raw
 // little-endian double in the next 8 bytes.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "host/own/own_host.h"
@@ -51,5 +57,8 @@ struct DecodedCall {
 // The arrays live in the workspace.
 DecodedCall decodeCall(const uint8_t* data, size_t size, ownhost::Workspace& ws, const Limits& limits = Limits());
 std::vector<uint8_t> encodeCall(int nlhs, const std::vector<const mxArray*>& args);
+
+// A readable account of a call, one line per argument, for replaying findings.
+std::string describeCall(const DecodedCall& call);
 
 }  // namespace fuzzcodec

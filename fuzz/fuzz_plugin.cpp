@@ -13,7 +13,9 @@
 //
 // With KERNELS_WRITE_SEEDS=<folder> in the environment the target writes its
 // seed calls (fuzz/seed_calls.h) there as inputs, after checking that the
-// plug-in accepts each one, and exits.
+// plug-in accepts each one, and exits. With KERNELS_DESCRIBE=1 it prints each
+// input's arguments before the call (to read a finding: run the target on
+// the finding's file).
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +37,8 @@ namespace {
 // Scratch memory one call may hold: calls on the capped arrays need far less;
 // a request past it is a huge size that the arrays cannot back.
 const size_t kAllocationBudget = 4u << 20;
+
+bool describeCalls = false;
 
 struct Snapshot {
     const std::vector<unsigned char>* storage;
@@ -99,12 +103,14 @@ bool isOwnIdentifier(const std::string& id) {
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     ownhost::setAllocationBudget(kAllocationBudget);
     if (const char* folder = std::getenv("KERNELS_WRITE_SEEDS")) std::exit(writeSeeds(folder) ? 0 : 1);
+    describeCalls = std::getenv("KERNELS_DESCRIBE") != nullptr;
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ownhost::Workspace ws;
     const fuzzcodec::DecodedCall call = fuzzcodec::decodeCall(data, size, ws);
+    if (describeCalls) std::fprintf(stderr, "%s", fuzzcodec::describeCall(call).c_str());
     std::vector<Snapshot> before;
     std::set<const void*> seen;
     for (const mxArray* arg : call.args) collect(arg, seen, before);

@@ -3,9 +3,13 @@
 #   bash scripts/fuzz.sh [seconds per target, default 60] [plug-in names...]
 # Builds build-fuzz (clang, AddressSanitizer, UBSan, libFuzzer) with its seed
 # corpus, then fuzzes each target in turn, starting from the seeds and from
-# what earlier runs kept in build-fuzz/fuzz/kept/<name>. A finding is written
-# to build-fuzz/fuzz/findings/<name>/ (replay it with the target and the file
-# as its argument). Exits non-zero if any target found something.
+# what earlier runs kept in build-fuzz/fuzz/kept/<name>, and from the past
+# findings in fuzz/regressions/<name>. A finding is written to
+# build-fuzz/fuzz/findings/<name>/: replay it with
+#   KERNELS_DESCRIBE=1 build-fuzz/fuzz/fuzz_<name> <file>
+# which prints the call's arguments. A call that runs for more than 10 s is a
+# finding too (the harness caps every array). Exits non-zero if any target
+# found something.
 # FUZZ_JOBS=<n> runs n targets at once (default 1).
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -30,8 +34,11 @@ fi
 run_one() {
   local name=$1
   mkdir -p "$fuzz/kept/$name" "$fuzz/findings/$name"
-  "$fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 -print_final_stats=1 \
-      -artifact_prefix="$fuzz/findings/$name/" "$fuzz/kept/$name" "$fuzz/corpus/$name" > "$fuzz/$name.log" 2>&1
+  local regressions=()
+  [ -d "fuzz/regressions/$name" ] && regressions=("fuzz/regressions/$name")
+  "$fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -print_final_stats=1 \
+      -artifact_prefix="$fuzz/findings/$name/" "$fuzz/kept/$name" "$fuzz/corpus/$name" "${regressions[@]}" \
+      > "$fuzz/$name.log" 2>&1
   local status=$?
   local runs
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$fuzz/$name.log")

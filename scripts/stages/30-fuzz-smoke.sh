@@ -22,9 +22,13 @@ for target in "$fuzz"/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target" | sed 's/^fuzz_//')
   mkdir -p "$work/$name"
-  # New inputs go to the scratch folder (the first), never into the seeds.
+  # Past findings (fuzz/regressions/<name>) run first, with the seeds; new
+  # inputs go to the scratch folder (the first), never into the seeds.
+  regressions=()
+  [ -d "fuzz/regressions/$name" ] && regressions=("fuzz/regressions/$name")
   if "$target" -seed=1 -runs="$runs" -timeout=30 -rss_limit_mb=2560 -print_final_stats=1 \
-       -artifact_prefix="$work/$name/" "$work/$name" "$fuzz/corpus/$name" > "$work/$name.log" 2>&1; then
+       -artifact_prefix="$work/$name/" "$work/$name" "$fuzz/corpus/$name" "${regressions[@]}" \
+       > "$work/$name.log" 2>&1; then
     echo "PASS fuzz-smoke/$name ($(ls "$fuzz/corpus/$name" | wc -l) seeds, $runs runs)"
     passed=$((passed + 1))
   else
