@@ -244,6 +244,8 @@ public:
         return made;
     }
 
+    std::vector<const mxArray*> nodes() const { return std::vector<const mxArray*>(nodes_.begin(), nodes_.end()); }
+
     // Edits after the arguments, so that a fuzzer appending bytes can make
     // arrays share data or change their flags without disturbing the nodes:
     // each is an operation byte and two varint node numbers a and b.
@@ -543,6 +545,14 @@ void describe(std::string& out, const mxArray* a, int depth, std::map<const void
 
 }  // namespace
 
+void appendEdit(std::vector<uint8_t>& bytes, int operation, size_t a, size_t b) {
+    Writer out;
+    out.byte(static_cast<uint8_t>(operation & 3));
+    out.varint(a);
+    out.varint(b);
+    bytes.insert(bytes.end(), out.out.begin(), out.out.end());
+}
+
 std::string describeCall(const DecodedCall& call) {
     std::string out;
     char text[64];
@@ -566,6 +576,7 @@ DecodedCall decodeCall(const uint8_t* data, size_t size, ownhost::Workspace& ws,
     Decoder decoder(in, ws, limits);
     for (size_t k = 0; k < count; ++k) call.args.push_back(decoder.node(0, nullptr, k));
     decoder.edits(call.args);
+    call.nodes = decoder.nodes();
     return call;
 }
 

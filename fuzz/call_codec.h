@@ -52,11 +52,15 @@ struct Limits {
 struct DecodedCall {
     int nlhs = 0;
     std::vector<const mxArray*> args;
+    std::vector<const mxArray*> nodes;  // by node number, after the edits
 };
 
 // The arrays live in the workspace.
 DecodedCall decodeCall(const uint8_t* data, size_t size, ownhost::Workspace& ws, const Limits& limits = Limits());
 std::vector<uint8_t> encodeCall(int nlhs, const std::vector<const mxArray*>& args);
+
+// Appends an edit (see above) to an encoded call.
+void appendEdit(std::vector<uint8_t>& bytes, int operation, size_t a, size_t b);
 
 // A readable account of a call, one line per argument, for replaying findings.
 std::string describeCall(const DecodedCall& call);

@@ -58,11 +58,69 @@ void collect(const mxArray* a, std::set<const void*>& seen, std::vector<Snapshot
     std::abort();
 }
 
-// Writes the seed calls; false if one of them is not accepted or not encoded exactly.
+enum class Outcome { Accepted, Rejected, Other };
+
+Outcome runQuietly(const std::vector<uint8_t>& bytes, std::string* reason) {
+    ownhost::Workspace ws;
+    const fuzzcodec::DecodedCall call = fuzzcodec::decodeCall(bytes.data(), bytes.size(), ws);
+    try {
+        ownhost::callMex(call.nlhs, call.args);
+    } catch (const ownhost::MexError& error) {
+        if (reason != nullptr) *reason = error.identifier + ": " + error.what();
+        return error.identifier == std::string(FUZZ_PLUGIN) + ":sharedData" ? Outcome::Rejected : Outcome::Other;
+    }
+    return Outcome::Accepted;
+}
+
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    const bool written = file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (file != nullptr) std::fclose(file);
+    return written;
+}
+
+// Variants of a valid call in which one array is a second handle on another
+// array's data (an edit): first those the plug-in rejects for it, then
+// those it accepts (shared read-only data is allowed). They teach the fuzzer
+// where sharing matters.
+std::vector<std::vector<uint8_t>> sharingVariants(const std::vector<uint8_t>& bytes) {
+    const size_t kRejected = 6, kAccepted = 2;
+    ownhost::Workspace ws;
+    const fuzzcodec::DecodedCall call = fuzzcodec::decodeCall(bytes.data(), bytes.size(), ws);
+    std::vector<std::vector<uint8_t>> rejected, accepted;
+    for (size_t a = 0; a < call.nodes.size(); ++a) {
+        const mxArray* A = call.nodes[a];
+        if (A->storage == nullptr || A->storage->empty() || A->classId == mxCELL_CLASS) continue;
+        bool keptForA = false;
+        for (size_t b = 0; b < call.nodes.size() && !keptForA; ++b) {
+            const mxArray* B = call.nodes[b];
+            if (b == a || B->classId != A->classId || B->storage == nullptr || B->storage->empty() ||
+                B->storage == A->storage) {
+                continue;
+            }
+            std::vector<uint8_t> variant = bytes;
+            fuzzcodec::appendEdit(variant, 1, a, b);
+            const Outcome outcome = runQuietly(variant, nullptr);
+            if (outcome == Outcome::Rejected && rejected.size() < kRejected) {
+                rejected.push_back(variant);
+                keptForA = true;
+            } else if (outcome == Outcome::Accepted && accepted.size() < kAccepted && B->rows * B->columns > 1) {
+                accepted.push_back(variant);
+                keptForA = true;
+            }
+        }
+    }
+    rejected.insert(rejected.end(), accepted.begin(), accepted.end());
+    return rejected;
+}
+
+// Writes the seed calls and their sharing variants; false if a seed call is
+// not accepted or not encoded exactly.
 bool writeSeeds(const std::string& folder) {
     ownhost::Workspace ws;
     const std::vector<std::vector<const mxArray*>> calls = fuzzseeds::seedCalls(FUZZ_PLUGIN, ws);
     bool good = true;
+    size_t sharing = 0;
     for (size_t k = 0; k < calls.size(); ++k) {
         const std::vector<uint8_t> bytes = fuzzcodec::encodeCall(0, calls[k]);
         ownhost::Workspace again;
@@ -72,20 +130,21 @@ bool writeSeeds(const std::string& folder) {
             good = false;
             continue;
         }
-        try {
-            ownhost::callMex(0, decoded.args);
-        } catch (const ownhost::MexError& error) {
-            std::fprintf(stderr, "%s: seed call %zu is rejected: %s: %s\n", FUZZ_PLUGIN, k + 1,
-                         error.identifier.c_str(), error.what());
+        std::string reason;
+        if (runQuietly(bytes, &reason) != Outcome::Accepted) {
+            std::fprintf(stderr, "%s: seed call %zu is rejected: %s\n", FUZZ_PLUGIN, k + 1, reason.c_str());
             good = false;
             continue;
         }
-        const std::string path = folder + "/written-" + std::to_string(k + 1);
-        FILE* file = std::fopen(path.c_str(), "wb");
-        if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) good = false;
-        if (file != nullptr) std::fclose(file);
+        good = writeFile(folder + "/written-" + std::to_string(k + 1), bytes) && good;
+        if (k == 0) {
+            for (const std::vector<uint8_t>& variant : sharingVariants(bytes)) {
+                good = writeFile(folder + "/shared-" + std::to_string(++sharing), variant) && good;
+            }
+        }
     }
-    std::printf("%s: %zu seed calls written to %s\n", FUZZ_PLUGIN, calls.size(), folder.c_str());
+    std::printf("%s: %zu seed calls and %zu sharing variants written to %s\n", FUZZ_PLUGIN, calls.size(), sharing,
+                folder.c_str());
     return good;
 }
 
