@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "maputil/bin_tally_fast.h"
 #include "maputil/saturating_transform.h"
 
 void saturateMaps(const BinTallyCall& call) {
@@ -55,6 +56,7 @@ void tallyBins(BinTallyCall& call) {
 }
 
 void binTally(BinTallyCall& call) {
-    saturateMaps(call);
-    tallyBins(call);
+    // One map at a time with SIMD lanes where the CPU has them, else the plain loops.
+    if (!saturateMapsFast(call)) saturateMaps(call);
+    if (!tallyBinsFast(call)) tallyBins(call);
 }

@@ -1,6 +1,7 @@
 #include "maputil/saturate.h"
 
 #include "host/round_arg.h"
+#include "maputil/saturate_fast.h"
 #include "maputil/saturating_transform.h"
 
 void saturateImage(const SaturateCall& call, int32_t image, int32_t extentX, int32_t extentY) {
@@ -20,6 +21,7 @@ void saturateGrid(const SaturateCall& call) {
         const int32_t extentX = roundArg(call.extentsX[i]);
         const int32_t extentY = roundArg(call.extentsY[i]);
         if (extentX < 1 || extentY < 1) continue;  // an image without positions is skipped
-        saturateImage(call, i, extentX, extentY);
+        // One map at a time with SIMD lanes where the CPU has them, else the plain loop.
+        if (!saturateImageFast(call, i, extentX, extentY)) saturateImage(call, i, extentX, extentY);
     }
 }
