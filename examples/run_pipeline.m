@@ -23,6 +23,10 @@ function result = run_pipeline(varargin)
 %                      on each axis for the elements
 %     trainFaces       faces to learn from; their mirror images are added
 %                      (50; the other faces are held out for testing)
+%     testFaces        at most this many held-out faces are scored (Inf)
+%     testNonfaces     at most this many non-faces are scored (Inf: 100)
+%     backgroundPatches  rotated patches cut from the photographs for the
+%                      background statistics (48)
 %     searchFraction   the detector searches +-this fraction of each crop's
 %                      extent around its centre (0.1)
 %     scene            true to paste held-out faces into a photograph and
@@ -154,6 +158,9 @@ function result = run_pipeline(varargin)
   timing.total = toc(clock0);
   say('done in %.1f s: ROC AUC %.3f on %d held-out faces against %d non-faces', ...
       timing.total, auc, numel(testPos), numel(testNeg));
+  if nargout == 0
+    return;                                % no struct printed at the prompt
+  end
   result = struct('auc', auc, 'hitRate', hitRate, 'falseAlarms', falseAlarms, 'threshold', threshold, ...
                   'template', template, 'scorePos', scorePos, 'scoreNeg', scoreNeg, ...
                   'trainIdx', trainIdx, 'testIdx', testIdx, 'negIdx', negIdx, ...
