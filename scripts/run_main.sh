@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds the plug-ins, and runs the
-# example in Octave.
+# example pipeline in Octave: learns a face template from real images, detects
+# it on held-out data, prints the quality figure and writes the pictures to
+# pipeline_out/. Options of run_pipeline can follow as Octave name/value text,
+# e.g.: bash scripts/run_main.sh "'elements', 40, 'orientations', 12"
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 bash scripts/install_deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release > build-configure.log 2>&1 || { cat build-configure.log; exit 1; }
 cmake --build build -j "$(nproc)" > build.log 2>&1 || { tail -50 build.log; exit 1; }
-octave-cli --no-gui --quiet --norc --eval "addpath('$root/examples'); run_demos('$root/build/mex');"
+options=${1:-}
+octave-cli --no-gui --quiet --norc --eval "addpath('$root/build/mex'); addpath('$root/examples'); run_pipeline('outDir', '$root/pipeline_out'${options:+, $options});"
