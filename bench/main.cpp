@@ -3,8 +3,9 @@
 // checks that both wrote the same bits, and prints the median time of each
 // and the speed-up.
 //
-//   kernels_bench [--rounds N] [--fast plain|sse2|avx2|neon] [kernel ...]
+//   kernels_bench [--rounds N] [--fast plain|sse2|avx2|neon] [--fast-only] [kernel ...]
 //
+// --fast-only skips the plain path (for profiling the fast one).
 // Without kernel names every workload runs; the fast path defaults to the
 // best instruction set of this machine. Exits 1 if the two paths disagree.
 #include <algorithm>
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
     int rounds = 7;
     SimdTarget fast = bestSimdTarget();
     std::vector<std::string> only;
+    bool fastOnly = false;
     for (int a = 1; a < argc; ++a) {
         if (std::strcmp(argv[a], "--rounds") == 0 && a + 1 < argc) {
             rounds = std::max(1, std::atoi(argv[++a]));
@@ -71,8 +73,10 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "kernels_bench: %s is not available on this machine\n", argv[a]);
                 return 2;
             }
+        } else if (std::strcmp(argv[a], "--fast-only") == 0) {
+            fastOnly = true;
         } else if (argv[a][0] == '-') {
-            std::fprintf(stderr, "usage: kernels_bench [--rounds N] [--fast plain|sse2|avx2|neon] [kernel ...]\n");
+            std::fprintf(stderr, "usage: kernels_bench [--rounds N] [--fast plain|sse2|avx2|neon] [--fast-only] [kernel ...]\n");
             return 2;
         } else {
             only.push_back(argv[a]);
@@ -88,17 +92,18 @@ int main(int argc, char** argv) {
         if (!only.empty() && std::find(only.begin(), only.end(), entry.name) == only.end()) continue;
         std::unique_ptr<bench::Workload> w = entry.make();
         uint64_t plainPrint = 0, fastPrint = 0;
-        timedRun(*w, SimdTarget::Plain, &plainPrint);  // warm-up of both
+        if (!fastOnly) timedRun(*w, SimdTarget::Plain, &plainPrint);  // warm-up of both
         timedRun(*w, fast, &fastPrint);
-        bool same = plainPrint == fastPrint;
+        bool same = fastOnly || plainPrint == fastPrint;
         std::vector<double> plainTimes, fastTimes;
         for (int r = 0; r < rounds; ++r) {
             uint64_t p = 0, f = 0;
-            plainTimes.push_back(timedRun(*w, SimdTarget::Plain, &p));
+            if (!fastOnly) plainTimes.push_back(timedRun(*w, SimdTarget::Plain, &p));
             fastTimes.push_back(timedRun(*w, fast, &f));
-            same = same && p == plainPrint && f == plainPrint;
+            same = same && (fastOnly || (p == plainPrint && f == plainPrint));
         }
-        const double plainMs = median(plainTimes), fastMs = median(fastTimes);
+        const double fastMs = median(fastTimes);
+        const double plainMs = fastOnly ? 0.0 : median(plainTimes);
         const double ratio = plainMs / fastMs;
         char target[32];
         if (entry.targetSpeedUp <= 1.0) {

@@ -14,6 +14,9 @@
 //   equalLanes(a, b)      bit k set when lane k of a == b (ordered, so
 //                         +0 == -0 and NaN equals nothing)
 //   laneSpan(first, last) the mask of the lanes k with first <= k <= last
+//   maskFromBits(bits)    the mask of the lanes k whose bit k is set
+//   zeroDoubles(p)        bit k set when p[k] == 0.0 (either sign), k < kLanes
+//   prefetchLine(p)       a hint to bring p's cache line in; no effect on results
 // Loads and stores are unaligned. The AVX2 functions carry
 // KERNELS_TARGET_AVX2 and are only called from functions that carry it too.
 #include <cstdint>
@@ -28,6 +31,9 @@
 #endif
 #if defined(KERNELS_SIMD_NEON)
 #include <arm_neon.h>
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#endif
 #endif
 
 #if defined(KERNELS_SIMD_SSE2)
@@ -59,6 +65,10 @@ static inline bool anyLane(Mask m) { return _mm_movemask_ps(m) != 0; }
 static inline Floats addFloats(Floats a, Floats b) { return _mm_add_ps(a, b); }
 static inline Floats subtractFloats(Floats a, Floats b) { return _mm_sub_ps(a, b); }
 static inline int32_t equalLanes(Floats a, Floats b) { return _mm_movemask_ps(_mm_cmpeq_ps(a, b)); }
+static inline Mask maskFromBits(int32_t bits) {
+    const __m128i b = _mm_setr_epi32(1, 2, 4, 8);
+    return _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(bits), b), b));
+}
 static inline Mask laneSpan(int32_t first, int32_t last) {
     const __m128i k = _mm_setr_epi32(0, 1, 2, 3);
     return _mm_castsi128_ps(_mm_and_si128(_mm_cmpgt_epi32(k, _mm_set1_epi32(first - 1)),
@@ -76,6 +86,11 @@ static inline Floats productRounded(double s, const double* v) {
     const __m128d hi = _mm_mul_pd(sv, _mm_loadu_pd(v + 2));
     return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
 }
+static inline int32_t zeroDoubles(const double* p) {
+    const __m128d z = _mm_setzero_pd();
+    return _mm_movemask_pd(_mm_cmpeq_pd(_mm_loadu_pd(p), z)) | (_mm_movemask_pd(_mm_cmpeq_pd(_mm_loadu_pd(p + 2), z)) << 2);
+}
+static inline void prefetchLine(const void* p) { _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T0); }
 static inline void finishLanes() {}
 
 }  // namespace lanes_sse2
@@ -108,6 +123,10 @@ KERNELS_LANE bool anyLane(Mask m) { return _mm256_movemask_ps(m) != 0; }
 KERNELS_LANE Floats addFloats(Floats a, Floats b) { return _mm256_add_ps(a, b); }
 KERNELS_LANE Floats subtractFloats(Floats a, Floats b) { return _mm256_sub_ps(a, b); }
 KERNELS_LANE int32_t equalLanes(Floats a, Floats b) { return _mm256_movemask_ps(_mm256_cmp_ps(a, b, _CMP_EQ_OQ)); }
+KERNELS_LANE Mask maskFromBits(int32_t bits) {
+    const __m256i b = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+    return _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(bits), b), b));
+}
 KERNELS_LANE Mask laneSpan(int32_t first, int32_t last) {
     const __m256i k = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     return _mm256_castsi256_ps(_mm256_and_si256(_mm256_cmpgt_epi32(k, _mm256_set1_epi32(first - 1)),
@@ -125,6 +144,12 @@ KERNELS_LANE Floats productRounded(double s, const double* v) {
     const __m256d hi = _mm256_mul_pd(sv, _mm256_loadu_pd(v + 4));
     return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(lo)), _mm256_cvtpd_ps(hi), 1);
 }
+KERNELS_LANE int32_t zeroDoubles(const double* p) {
+    const __m256d z = _mm256_setzero_pd();
+    return _mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(p), z, _CMP_EQ_OQ)) |
+           (_mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(p + 4), z, _CMP_EQ_OQ)) << 4);
+}
+KERNELS_LANE void prefetchLine(const void* p) { _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T0); }
 // Leaves the upper halves clean before baseline code runs again (compilers
 // that honour the target attribute do this themselves; MSVC may not).
 KERNELS_LANE void finishLanes() { _mm256_zeroupper(); }
@@ -164,6 +189,10 @@ static inline int32_t equalLanes(Floats a, Floats b) {
     const uint32x4_t bits = vld1q_u32(bitsInit);
     return static_cast<int32_t>(vaddvq_u32(vandq_u32(vceqq_f32(a, b), bits)));
 }
+static inline Mask maskFromBits(int32_t bits) {
+    const uint32_t bitsInit[4] = {1, 2, 4, 8};
+    return vtstq_u32(vdupq_n_u32(static_cast<uint32_t>(bits)), vld1q_u32(bitsInit));
+}
 static inline Mask laneSpan(int32_t first, int32_t last) {
     const int32_t lanesInit[4] = {0, 1, 2, 3};
     const int32x4_t k = vld1q_s32(lanesInit);
@@ -181,6 +210,18 @@ static inline Floats productRounded(double s, const double* v) {
     const float64x2_t hi = vmulq_f64(sv, vld1q_f64(v + 2));
     return vcvt_high_f32_f64(vcvt_f32_f64(lo), hi);
 }
+static inline int32_t zeroDoubles(const double* p) {
+    const float64x2_t z = vdupq_n_f64(0.0);
+    const uint64x2_t lo = vceqq_f64(vld1q_f64(p), z);
+    const uint64x2_t hi = vceqq_f64(vld1q_f64(p + 2), z);
+    return static_cast<int32_t>((vgetq_lane_u64(lo, 0) & 1) | (vgetq_lane_u64(lo, 1) & 2) | (vgetq_lane_u64(hi, 0) & 4) |
+                                (vgetq_lane_u64(hi, 1) & 8));
+}
+#if defined(_MSC_VER) && !defined(__clang__)
+static inline void prefetchLine(const void* p) { __prefetch(p); }
+#else
+static inline void prefetchLine(const void* p) { __builtin_prefetch(p); }
+#endif
 static inline void finishLanes() {}
 
 }  // namespace lanes_neon

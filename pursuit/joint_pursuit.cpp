@@ -5,6 +5,7 @@
 #include "host/scratch.h"
 #include "pursuit/draw_stamp.h"
 #include "pursuit/inhibit_and_repool.h"
+#include "pursuit/joint_pursuit_fast.h"
 #include "pursuit/local_max_search.h"
 
 namespace {
@@ -53,6 +54,7 @@ void poolInterior(JointPursuitCall& call) {
     call.xEnd = call.extentX - margin - 1;
     call.yEnd = call.extentY - margin - 1;
 
+    if (poolInteriorFast(call)) return;  // the SIMD path where the CPU has one
     const MapGrid<const float> responses = {call.responseMaps.maps, call.responseMaps.rows};
     for (int32_t x = call.xStart; x <= call.xEnd; ++x) {
         for (int32_t y = call.yStart; y <= call.yEnd; ++y) {
@@ -109,6 +111,7 @@ void pursueElements(JointPursuitCall& call) {
         int32_t bestO = 0;
         int32_t bestX = call.xStart;
         int32_t bestY = call.yStart;
+        if (!selectElementFast(call, best, bestO, bestX, bestY))  // else the plain scan
         for (int32_t x = call.xStart; x <= call.xEnd; ++x) {
             for (int32_t y = call.yStart; y <= call.yEnd; ++y) {
                 const int64_t offset = mapOffset(x, y, X);

@@ -20,6 +20,7 @@ enum class Values {
     Ties,      // a few small integers, many equal neighbours, both zeros
     Specials,  // mostly ties, plus NaN, +-Inf, -1e10 and values just above it
     Spread,    // continuous values of both signs
+    Zeros,     // mostly -0, some +0 and -1: maxima that are zeros of either sign
 };
 
 inline float drawValue(std::mt19937& rng, Values kind) {
@@ -29,6 +30,7 @@ inline float drawValue(std::mt19937& rng, Values kind) {
         std::uniform_real_distribution<float> v(-3.0f, 5.0f);
         return v(rng);
     }
+    if (kind == Values::Zeros) return (p < 70) ? -0.0f : (p < 80) ? 0.0f : -1.0f;
     if (kind == Values::Specials) {
         if (p < 6) return std::numeric_limits<float>::quiet_NaN();
         if (p < 8) return std::numeric_limits<float>::infinity();
