@@ -22,6 +22,7 @@
 //                              kLanes (kDoubleLanes) vectors, in place
 //   addInts, multiplyLowInts   32-bit lane arithmetic (wrapping)
 //   bothMasks(a, b)            the lanes set in a and in b
+//   multiplyFloats, divideFloats   one IEEE single operation per lane
 //   laneIndexDoubles()         0, 1, ..., kDoubleLanes - 1
 // Every operation gives in each lane exactly what one scalar operation of
 // the plain loops gives. The AVX2 functions carry KERNELS_TARGET_AVX2.
@@ -76,6 +77,8 @@ static inline Ints truncatePair(Doubles lo, Doubles hi) {
 }
 static inline Ints addInts(Ints a, Ints b) { return _mm_add_epi32(a, b); }
 static inline Mask bothMasks(Mask a, Mask b) { return _mm_and_ps(a, b); }
+static inline Floats multiplyFloats(Floats a, Floats b) { return _mm_mul_ps(a, b); }
+static inline Floats divideFloats(Floats a, Floats b) { return _mm_div_ps(a, b); }
 static inline Doubles laneIndexDoubles() { return _mm_set_pd(1.0, 0.0); }
 // SSE2 multiplies only the even lanes into 64 bits: two products, the low
 // halves recombined.
@@ -143,6 +146,8 @@ KERNELS_LANE Ints truncatePair(Doubles lo, Doubles hi) {
 }
 KERNELS_LANE Ints addInts(Ints a, Ints b) { return _mm256_add_epi32(a, b); }
 KERNELS_LANE Mask bothMasks(Mask a, Mask b) { return _mm256_and_ps(a, b); }
+KERNELS_LANE Floats multiplyFloats(Floats a, Floats b) { return _mm256_mul_ps(a, b); }
+KERNELS_LANE Floats divideFloats(Floats a, Floats b) { return _mm256_div_ps(a, b); }
 KERNELS_LANE Doubles laneIndexDoubles() { return _mm256_set_pd(3.0, 2.0, 1.0, 0.0); }
 KERNELS_LANE Ints multiplyLowInts(Ints a, Ints b) { return _mm256_mullo_epi32(a, b); }
 KERNELS_LANE Mask insideInts(Ints v, int32_t low, int32_t high) {
@@ -230,6 +235,8 @@ static inline Ints truncatePair(Doubles lo, Doubles hi) {
 }
 static inline Ints addInts(Ints a, Ints b) { return vaddq_s32(a, b); }
 static inline Mask bothMasks(Mask a, Mask b) { return vandq_u32(a, b); }
+static inline Floats multiplyFloats(Floats a, Floats b) { return vmulq_f32(a, b); }
+static inline Floats divideFloats(Floats a, Floats b) { return vdivq_f32(a, b); }
 static inline Doubles laneIndexDoubles() {
     const double index[2] = {0.0, 1.0};
     return vld1q_f64(index);

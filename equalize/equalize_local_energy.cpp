@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "equalize/equalize_local_energy_fast.h"
 #include "host/scratch.h"
 
 namespace {
@@ -152,13 +153,17 @@ void equalizeLocalEnergy(EqualizeCall<T>& call) {
     call.summedAreaTable = allocateTable<T>(call.extentX, call.extentY);
     call.localMeanTable = allocateTable<T>(call.extentX, call.extentY);
 
-    buildEnergyTable(call);
-    buildSummedAreaTable(call);
+    // Each step on SIMD lanes where the CPU has them, else its plain loop.
+    if (!buildEnergyTableFast(call)) buildEnergyTable(call);
+    if (!buildSummedAreaTableFast(call)) buildSummedAreaTable(call);
     const InnerRectangle inner = innerRectangle(call);
     if (!inner.empty()) {
-        const T largest = computeLocalMeans(call, inner);
+        T largest;
+        if (!computeLocalMeansFast(call, inner.xs, inner.xe, inner.ys, inner.ye, &largest)) {
+            largest = computeLocalMeans(call, inner);
+        }
         fillBorder(call, inner);
-        divideMaps(call, largest);
+        if (!divideMapsFast(call, largest)) divideMaps(call, largest);
     }
 
     releaseTable(call.energyTable, call.extentX);
