@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "detect/render_model_fast.h"
 #include "host/round_arg.h"
 #include "pursuit/draw_stamp.h"
 #include "pursuit/local_max_search.h"
@@ -38,6 +39,6 @@ void renderModel(RenderModelCall& call) {
         buildNeighbourTable(call.orientationCount, call.positionShiftLimit, call.orientationShiftLimit);
     call.extentX = roundArg(call.extentsX[call.image]);
     call.extentY = roundArg(call.extentsY[call.image]);
-    renderImage(call, table, call.image);
+    if (!renderImageFast(call, table, call.image)) renderImage(call, table, call.image);  // SIMD where the CPU has it
     releaseNeighbourTable(table);
 }
