@@ -1,7 +1,6 @@
 // The own host's driver of one plug-in call. Kept apart from the allocator so
 // that tests of the core, which have no mexFunction, link without one.
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 #include "host/own/own_host.h"
@@ -59,42 +58,6 @@ CallReport callMex(int nlhs, const std::vector<const mxArray*>& args) {
     CallReport report = reclaim();
     tellObservers(nlhs, args, report, false, nullptr, liveBefore);
     return report;
-}
-
-std::string leftoverFault(const CallOutcome& outcome) {
-    char text[256];
-    if (outcome.liveBlocksAfter != outcome.liveBlocksBefore) {
-        std::snprintf(text, sizeof text, "%zu blocks were live before the call and %zu after the host's reclaim",
-                      outcome.liveBlocksBefore, outcome.liveBlocksAfter);
-        return text;
-    }
-    if (outcome.raised) return "";
-    size_t cellArguments = 0;
-    size_t mostCells = 0;
-    for (const mxArray* arg : outcome.args) {
-        if (arg != nullptr && arg->classId == mxCELL_CLASS) {
-            ++cellArguments;
-            mostCells = std::max(mostCells, arg->cells.size());
-        }
-    }
-    const CallReport& report = outcome.report;
-    if (report.leftoverBytes.size() > cellArguments) {
-        std::snprintf(text, sizeof text, "the call left %zu blocks but has only %zu cell arguments",
-                      report.leftoverBytes.size(), cellArguments);
-        return text;
-    }
-    for (size_t k = 0; k < report.leftoverBytes.size(); ++k) {
-        const size_t bytes = report.leftoverBytes[k];
-        const size_t elementSize = report.leftoverElementSizes[k];
-        if (elementSize != sizeof(void*) || bytes / sizeof(void*) > mostCells) {
-            std::snprintf(text, sizeof text,
-                          "the call left block %zu of %zu bytes in elements of %zu bytes, which is no pointer "
-                          "table of a cell argument (largest: %zu cells)",
-                          k + 1, bytes, elementSize, mostCells);
-            return text;
-        }
-    }
-    return "";
 }
 
 }  // namespace ownhost
