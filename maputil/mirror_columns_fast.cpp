@@ -17,7 +17,9 @@ bool reverseColumnsFast(const MirrorColumnsCall& call) {
     const int64_t C = call.columnCount;
     if (R < 1 || C < 1) return true;  // nothing to write
     const size_t columnBytes = static_cast<size_t>(R) * sizeof(uint32_t);
-    for (int64_t j = 0; j < C; ++j) {
+    // Output columns last to first, so that the input is read front to back,
+    // the order in which memory streams fastest.
+    for (int64_t j = C - 1; j >= 0; --j) {
         std::memcpy(call.mirrored + R * j, call.matrix + R * (C - 1 - j), columnBytes);
     }
     return true;
