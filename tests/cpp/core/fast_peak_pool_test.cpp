@@ -82,6 +82,8 @@ std::vector<PoolCase> cases() {
         {3, 0, 0, {19, 1}, {6, 1}, Values::Specials},
         {4, 0, 4, {10}, {10}, Values::Ties},
         {1, 2, 1, {23}, {17}, Values::Specials},
+        // Maxima that are zeros of both signs: the first in table order decides.
+        {8, 3, 1, {29, 9}, {21, 12}, Values::Zeros},
         // Skipped images between pooled ones.
         {6, 2, 1, {11, 0, 9, -3}, {8, 5, 0, 4}, Values::Specials},
     };
