@@ -57,6 +57,8 @@ void tallyBins(BinTallyCall& call) {
 
 void binTally(BinTallyCall& call) {
     // One map at a time with SIMD lanes where the CPU has them, else the plain loops.
-    if (!saturateMapsFast(call)) saturateMaps(call);
-    if (!tallyBinsFast(call)) tallyBins(call);
+    if (!binTallyFast(call)) {
+        saturateMaps(call);
+        tallyBins(call);
+    }
 }

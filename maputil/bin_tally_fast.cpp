@@ -8,43 +8,21 @@
 #define KERNELS_SIMD_BODY "maputil/bin_tally_simd.inc"
 #include "core/simd_each_target.inc"
 
-bool saturateMapsFast(const BinTallyCall& call) {
+bool binTallyFast(BinTallyCall& call) {
     switch (activeSimdTarget()) {
 #if defined(KERNELS_SIMD_AVX2)
         case SimdTarget::Avx2:
-            simd_avx2::saturateAllMaps(call);
+            simd_avx2::saturateAndTally(call);
             return true;
 #endif
 #if defined(KERNELS_SIMD_SSE2)
         case SimdTarget::Sse2:
-            simd_sse2::saturateAllMaps(call);
+            simd_sse2::saturateAndTally(call);
             return true;
 #endif
 #if defined(KERNELS_SIMD_NEON)
         case SimdTarget::Neon:
-            simd_neon::saturateAllMaps(call);
-            return true;
-#endif
-        default:
-            return false;
-    }
-}
-
-bool tallyBinsFast(BinTallyCall& call) {
-    switch (activeSimdTarget()) {
-#if defined(KERNELS_SIMD_AVX2)
-        case SimdTarget::Avx2:
-            simd_avx2::tallyAllMaps(call);
-            return true;
-#endif
-#if defined(KERNELS_SIMD_SSE2)
-        case SimdTarget::Sse2:
-            simd_sse2::tallyAllMaps(call);
-            return true;
-#endif
-#if defined(KERNELS_SIMD_NEON)
-        case SimdTarget::Neon:
-            simd_neon::tallyAllMaps(call);
+            simd_neon::saturateAndTally(call);
             return true;
 #endif
         default:

@@ -3,7 +3,7 @@
 // one map at a time with SIMD lanes (see core/cpu_dispatch.h).
 #include "maputil/bin_tally.h"
 
-// saturateMaps and tallyBins on the active instruction set. Each returns
-// false, doing nothing, when the plain loop is to run.
-bool saturateMapsFast(const BinTallyCall& call);
-bool tallyBinsFast(BinTallyCall& call);
+// saturateMaps then tallyBins on the active instruction set (the maps
+// sharing no data, as the limits require). Returns false, doing nothing,
+// when the plain loops are to run.
+bool binTallyFast(BinTallyCall& call);
