@@ -12,10 +12,16 @@
 //     path is tested against and the benchmark's baseline.
 //  2. The fast body is written ONCE, in <dir>/<kernel>_simd.inc, against the
 //     lane operations of core/simd_lanes.h (Floats, loadFloats, maxStrict,
-//     kLanes, ...). Every function in it is declared `SIMD_FUNCTION static`.
-//     It must give every output bit for bit what the plain loop gives: same
-//     operations in the same order per output, same rounding, compare and
-//     select with the plain path's strict `>` (maxStrict).
+//     kLanes, ...; more in core/simd_lanes_maps.h). Every function in it is
+//     declared `SIMD_FUNCTION static` (helpers `SIMD_FUNCTION static inline`),
+//     and it may include core/simd_runs.inc (shared run helpers) but no
+//     header: it is pasted into a namespace. No lambdas in a body: a lambda
+//     does not inherit the target attribute. It must give every output bit
+//     for bit what the plain loop gives: same operations in the same order
+//     per output, same rounding, compare and select with the plain path's
+//     strict `>` (maxStrict). A last vector that overlaps the one before is
+//     fine where repeating an update changes nothing (a strict maximum, a
+//     pure recomputation); elsewhere form it first or go lane by lane.
 //  3. <dir>/<kernel>_fast.cpp defines KERNELS_SIMD_BODY as the path of that
 //     body and includes core/simd_each_target.inc, which compiles one copy
 //     of the body per instruction set this build can target, in namespaces
@@ -33,8 +39,11 @@
 //     body so they get SIMD_FUNCTION.
 //  5. Tests (tests/cpp/core/fast_*_test.cpp) run the fast entry for every
 //     target in availableSimdTargets() via forceSimdTarget and compare with
-//     the plain path bit for bit; the benchmark (bench/) does the same for
-//     speed. The qemu stage runs the tests on a CPU without AVX2 and on arm64.
+//     the plain path bit for bit; the benchmark (bench/bench_<kernel>.cpp,
+//     one KERNELS_BENCH_WORKLOAD line each) does the same for speed. The
+//     qemu stage (scripts/cross_check.sh) runs the tests on a CPU without
+//     AVX2 and on arm64, and checks that no AVX instruction sits outside the
+//     simd_avx2 / lanes_avx2 namespaces.
 #include <cstdint>
 
 #if defined(__x86_64__) || defined(_M_X64)

@@ -10,9 +10,13 @@
 #     AVX2 helper inlined into baseline code would leave.
 #  2. arm64 cross build (g++-aarch64-linux-gnu, GoogleTest built from
 #     Debian's /usr/src/googletest) under qemu-aarch64: the NEON path.
-# Build folders: build-cross-x86, build-cross-arm64. Exits non-zero on any
-# failure.
+# Build folders: build-cross-x86, build-cross-arm64. With --x86-build DIR,
+# step 1 runs the C++ test programs of an existing release build in DIR
+# instead (the test command passes the main stage's build). Exits non-zero
+# on any failure.
 set -euo pipefail
+x86_reuse=""
+if [ "${1:-}" = "--x86-build" ] && [ -n "${2:-}" ]; then x86_reuse=$2; fi
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 jobs=${KERNELS_JOBS:-$(nproc)}
@@ -30,12 +34,27 @@ configure() {  # folder, then cmake arguments
 }
 
 # 1. x86-64 without AVX2.
-x86=build-cross-x86
-configure "$x86" -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=x86_64 \
-  "-DCMAKE_CROSSCOMPILING_EMULATOR=qemu-x86_64;-cpu;Nehalem"
-cmake --build "$x86" -j "$jobs" > "$x86/build.log" 2>&1 || { tail -40 "$x86/build.log"; exit 1; }
 echo "--- x86-64 baseline (qemu-x86_64 -cpu Nehalem)"
-(cd "$x86" && KERNELS_EXPECT_BEST_SIMD=sse2 ctest -j "$jobs" --output-on-failure) || failed=1
+if [ -n "$x86_reuse" ] && [ -x "$x86_reuse/tests/test_core" ]; then
+  x86=$x86_reuse
+  passed=0; bad=0
+  for program in "$x86"/tests/test_*; do
+    [ -f "$program" ] && [ -x "$program" ] || continue
+    if KERNELS_EXPECT_BEST_SIMD=sse2 qemu-x86_64 -cpu Nehalem "$program" > "$x86/qemu-$(basename "$program").log" 2>&1; then
+      passed=$((passed + 1))
+    else
+      bad=$((bad + 1)); echo "FAILED under qemu: $program"; tail -30 "$x86/qemu-$(basename "$program").log"
+    fi
+  done
+  echo "x86-nehalem: $passed passed, $bad failed"
+  [ "$bad" -eq 0 ] || failed=1
+else
+  x86=build-cross-x86
+  configure "$x86" -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=x86_64 \
+    "-DCMAKE_CROSSCOMPILING_EMULATOR=qemu-x86_64;-cpu;Nehalem"
+  cmake --build "$x86" -j "$jobs" > "$x86/build.log" 2>&1 || { tail -40 "$x86/build.log"; exit 1; }
+  (cd "$x86" && KERNELS_EXPECT_BEST_SIMD=sse2 ctest -j "$jobs" --output-on-failure) || failed=1
+fi
 
 echo "--- AVX instructions outside the AVX2 functions"
 leaks=$(find "$x86" -name '*.o' -print0 | xargs -0 objdump -d -C --no-show-raw-insn 2> /dev/null | awk '
@@ -58,7 +77,7 @@ if [ ! -f "$gtest_prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
   mkdir -p "$arm/googletest-build"
   cmake -S /usr/src/googletest -B "$arm/googletest-build" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=aarch64 -DCMAKE_CXX_COMPILER=aarch64-linux-gnu-g++ \
-    -DCMAKE_C_COMPILER=aarch64-linux-gnu-gcc -DCMAKE_INSTALL_PREFIX="$gtest_prefix" -DBUILD_GMOCK=ON \
+    -DCMAKE_C_COMPILER=aarch64-linux-gnu-gcc -DCMAKE_INSTALL_PREFIX="$gtest_prefix" -DBUILD_GMOCK=OFF \
     > "$arm/googletest.log" 2>&1 || { cat "$arm/googletest.log"; exit 1; }
   cmake --build "$arm/googletest-build" -j "$jobs" --target install >> "$arm/googletest.log" 2>&1 \
     || { tail -40 "$arm/googletest.log"; exit 1; }
