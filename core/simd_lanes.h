@@ -17,6 +17,8 @@
 //   maskFromBits(bits)    the mask of the lanes k whose bit k is set
 //   zeroDoubles(p)        bit k set when p[k] == 0.0 (either sign), k < kLanes
 //   prefetchLine(p)       a hint to bring p's cache line in; no effect on results
+//   prefetchLineOuter(p)  the same into the outer caches only (a line needed
+//                         later, which should not evict the innermost's)
 // Loads and stores are unaligned. The AVX2 functions carry
 // KERNELS_TARGET_AVX2 and are only called from functions that carry it too.
 #include <cstdint>
@@ -91,6 +93,7 @@ static inline int32_t zeroDoubles(const double* p) {
     return _mm_movemask_pd(_mm_cmpeq_pd(_mm_loadu_pd(p), z)) | (_mm_movemask_pd(_mm_cmpeq_pd(_mm_loadu_pd(p + 2), z)) << 2);
 }
 static inline void prefetchLine(const void* p) { _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T0); }
+static inline void prefetchLineOuter(const void* p) { _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T1); }
 static inline void finishLanes() {}
 
 }  // namespace lanes_sse2
@@ -150,6 +153,7 @@ KERNELS_LANE int32_t zeroDoubles(const double* p) {
            (_mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(p + 4), z, _CMP_EQ_OQ)) << 4);
 }
 KERNELS_LANE void prefetchLine(const void* p) { _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T0); }
+KERNELS_LANE void prefetchLineOuter(const void* p) { _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T1); }
 // Leaves the upper halves clean before baseline code runs again (compilers
 // that honour the target attribute do this themselves; MSVC may not).
 KERNELS_LANE void finishLanes() { _mm256_zeroupper(); }
@@ -219,8 +223,10 @@ static inline int32_t zeroDoubles(const double* p) {
 }
 #if defined(_MSC_VER) && !defined(__clang__)
 static inline void prefetchLine(const void* p) { __prefetch(p); }
+static inline void prefetchLineOuter(const void* p) { __prefetch(p); }
 #else
 static inline void prefetchLine(const void* p) { __builtin_prefetch(p); }
+static inline void prefetchLineOuter(const void* p) { __builtin_prefetch(p, 0, 2); }
 #endif
 static inline void finishLanes() {}
 
