@@ -85,8 +85,9 @@ TEST(FastSaturate, MatchesThePlainLoopOnEveryTarget) {
         {{1, 2, 3, 4, 5, 7}, {1, 1, 3, 2, 1, 1}, 3, 1.0, Values::Specials, true},
         {{8, 9, 15, 16, 17, 33}, {1, 2, 1, 1, 3, 1}, 2, 0.5, Values::Ties, false},
         {{0, 5, -3, 6, 2.5, 3.49}, {4, 0, 2, 7, 3, 2}, 2, 3.0, Values::Specials, true},
-        // A map larger than one transform block, with a remainder.
+        // Maps of several transform blocks, with a remainder and without.
         {{300}, {3}, 1, 6.0, Values::Spread, true},
+        {{32, 64}, {16, 13}, 2, 6.0, Values::Specials, true},
         // Levels that push exp to overflow and underflow, and huge ones.
         {{19, 12}, {5, 9}, 2, 1e-30, Values::Spread, false},
         {{19, 12}, {5, 9}, 2, 1e30, Values::Specials, true},
