@@ -191,11 +191,11 @@ function bad_calls_raise_and_write_nothing()
     {2, X, Y, O, 3, o, d, d, w, c, P, [], 0.3, 'peakXIsExtents'}, 'match_score:sharedData', 'argument 2 (extentsX)';
     {2, X, Y, O, 3, o, d, d, w, c, P, [], 0.3, 'peakYShort'}, 'match_score:tooSmall', 'argument 15 (peakY)'};
   for n = 1:size(cases, 1)
-    spec = cases{n, 1};
-    if numel(spec) >= 12
-      args = make_outputs(spec, X, Y);
+    given = cases{n, 1};
+    if numel(given) >= 12
+      args = make_outputs(given, X, Y);
     else
-      args = spec;
+      args = given;
     end
     before = bits(args);
     expect_error(@() match_score(args{:}), cases{n, 2}, cases{n, 3});
@@ -207,22 +207,22 @@ function bad_calls_raise_and_write_nothing()
   expect_error(@() assign_output(args), 'match_score:tooManyOutputs');
 end
 
-function args = make_outputs(spec, X, Y)
-  % spec: the first 11 arguments, then score maps ([] for fresh ones), then
+function args = make_outputs(given, X, Y)
+  % given: the first 11 arguments, then score maps ([] for fresh ones), then
   % optionally f and a named spoiling of the peak vectors.
-  args = spec(1:11);
-  if isempty(spec{12})
+  args = given(1:11);
+  if isempty(given{12})
     args{12} = alloc_map_grid(X, Y, 1);
   else
-    args{12} = spec{12};
+    args{12} = given{12};
   end
   args{13} = zeros(2, 1, 'single'); args{14} = zeros(2, 1); args{15} = zeros(2, 1);
   args{16} = 0.3;
-  if numel(spec) >= 13
-    args{16} = spec{13};
+  if numel(given) >= 13
+    args{16} = given{13};
   end
-  if numel(spec) >= 14
-    switch spec{14}
+  if numel(given) >= 14
+    switch given{14}
       case 'peakScoreDouble', args{13} = zeros(2, 1);
       case 'peakXIsExtents', args{14} = args{2};
       case 'peakYShort', args{15} = zeros(1, 1);
