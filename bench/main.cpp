@@ -106,7 +106,9 @@ int main(int argc, char** argv) {
         const double plainMs = fastOnly ? 0.0 : median(plainTimes);
         const double ratio = plainMs / fastMs;
         char target[32];
-        if (entry.targetSpeedUp <= 1.0) {
+        if (entry.targetSpeedUp <= 0.0) {
+            std::snprintf(target, sizeof target, "-");  // a reference row, held to no target
+        } else if (entry.targetSpeedUp <= 1.0) {
             std::snprintf(target, sizeof target, "no slower");
         } else {
             std::snprintf(target, sizeof target, ">= %gx", entry.targetSpeedUp);

@@ -28,7 +28,7 @@ public:
 struct WorkloadEntry {
     const char* name;         // the kernel, as the plug-in is called
     const char* description;  // the workload in a few words
-    double targetSpeedUp;     // the speed-up to reach (1 = no slower)
+    double targetSpeedUp;     // the speed-up to reach (1 = no slower, 0 = a reference row)
     std::unique_ptr<Workload> (*make)();
 };
 
