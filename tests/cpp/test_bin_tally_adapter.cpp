@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "host/own/own_host.h"
+#include "tests/cpp/expect_mex_error.h"
 #include "maputil/bin_tally.h"
 
 namespace {
 
 using ownhost::dataOf;
-using ownhost::MexError;
 using ownhost::Workspace;
 
 // N x O maps of X x Y (plus one spare value), B bins (plus one spare).
@@ -169,23 +169,12 @@ TEST(BinTallyAdapter, BadCallsRaiseBeforeWriting) {
         TallyArgs a(2, 2, 8, 5, 1, 0.5, 4, 1.0);
         c.spoil(a);
         const auto before = a.values();
-        try {
-            ownhost::callMex(0, a.args);
-            ADD_FAILURE() << "no error";
-        } catch (const MexError& e) {
-            EXPECT_EQ(e.identifier, c.identifier) << e.what();
-            EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
-        }
+        expectMexError(0, a.args, c.identifier, c.mentions);
         EXPECT_EQ(a.values(), before);
         EXPECT_EQ(ownhost::liveBlockCount(), 0u);
     }
     TallyArgs a(1, 1, 4, 4, 0, 0.5, 4, 1.0);
-    try {
-        ownhost::callMex(1, a.args);
-        ADD_FAILURE() << "no error";
-    } catch (const MexError& e) {
-        EXPECT_EQ(e.identifier, "bin_tally:tooManyOutputs");
-    }
+    expectMexError(1, a.args, "bin_tally:tooManyOutputs");
 }
 
 }  // namespace

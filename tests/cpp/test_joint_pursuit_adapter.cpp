@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "host/own/own_host.h"
+#include "tests/cpp/expect_mex_error.h"
 #include "pursuit/joint_pursuit.h"
 
 namespace {
 
 using ownhost::dataOf;
-using ownhost::MexError;
 using ownhost::Workspace;
 
 enum { A_O, A_L, A_S, A_K, A_R, A_N, A_X, A_Y, A_RESPONSES, A_H, A_MASKS, A_STAMPS, A_T, A_WEIGHT, A_KEY,
@@ -314,13 +314,7 @@ TEST(JointPursuitAdapter, BadCallsRaiseBeforeWritingAnything) {
         JpArgs a;
         c.spoil(a);
         const auto before = snapshot(a.args);
-        try {
-            ownhost::callMex(c.nlhs, a.args);
-            ADD_FAILURE() << "no error";
-        } catch (const MexError& e) {
-            EXPECT_EQ(e.identifier, c.identifier) << e.what();
-            EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
-        }
+        expectMexError(c.nlhs, a.args, c.identifier, c.mentions);
         EXPECT_EQ(snapshot(a.args), before) << "an array changed";
         EXPECT_EQ(ownhost::liveBlockCount(), 0u);
     }

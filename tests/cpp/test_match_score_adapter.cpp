@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "host/own/own_host.h"
+#include "tests/cpp/expect_mex_error.h"
 
 namespace {
 
-using ownhost::MexError;
 using ownhost::Workspace;
 
 struct ScoreArgs {
@@ -250,24 +250,13 @@ TEST(MatchScoreAdapter, BadCallsRaiseBeforeWriting) {
         ScoreArgs a({11, 8}, {9, 14}, 2, 0.3);
         c.spoil(a);
         const auto before = a.snapshot();
-        try {
-            ownhost::callMex(0, a.args);
-            ADD_FAILURE() << "no error";
-        } catch (const MexError& e) {
-            EXPECT_EQ(e.identifier, c.identifier) << e.what();
-            EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
-        }
+        expectMexError(0, a.args, c.identifier, c.mentions);
         EXPECT_EQ(a.snapshot(), before);
         EXPECT_EQ(ownhost::liveBlockCount(), 0u);
     }
     // Asking for an output.
     ScoreArgs a({11, 8}, {9, 14}, 2, 0.3);
-    try {
-        ownhost::callMex(1, a.args);
-        ADD_FAILURE() << "no error";
-    } catch (const MexError& e) {
-        EXPECT_EQ(e.identifier, "match_score:tooManyOutputs");
-    }
+    expectMexError(1, a.args, "match_score:tooManyOutputs");
 }
 
 }  // namespace

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "host/own/own_host.h"
+#include "tests/cpp/expect_mex_error.h"
 
 namespace {
 
 using ownhost::dataOf;
-using ownhost::MexError;
 using ownhost::Workspace;
 
 const uint32_t kSentinel = 0xDEADBEEFu;
@@ -106,24 +106,13 @@ TEST(MirrorColumnsAdapter, BadCallsRaiseBeforeWriting) {
         c.spoil(a);
         const std::vector<unsigned char> outBefore = bytesOf(a.args[0]);
         const std::vector<unsigned char> inBefore = bytesOf(a.matrix);
-        try {
-            ownhost::callMex(0, a.args);
-            ADD_FAILURE() << "no error";
-        } catch (const MexError& e) {
-            EXPECT_EQ(e.identifier, c.identifier) << e.what();
-            EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
-        }
+        expectMexError(0, a.args, c.identifier, c.mentions);
         EXPECT_EQ(bytesOf(a.args[0]), outBefore);
         EXPECT_EQ(bytesOf(a.matrix), inBefore);
         EXPECT_EQ(ownhost::liveBlockCount(), 0u);
     }
     MirrorArgs a(3, 4, 3, 4);
-    try {
-        ownhost::callMex(1, a.args);
-        ADD_FAILURE() << "no error";
-    } catch (const MexError& e) {
-        EXPECT_EQ(e.identifier, "mirror_columns:tooManyOutputs");
-    }
+    expectMexError(1, a.args, "mirror_columns:tooManyOutputs");
     EXPECT_EQ(a.out()[0], kSentinel);
 }
 

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "host/own/own_host.h"
+#include "tests/cpp/expect_mex_error.h"
 
 namespace {
 
-using ownhost::MexError;
 using ownhost::Workspace;
 
 struct PoolArgs {
@@ -148,13 +148,7 @@ TEST(PeakPoolAdapter, BadCallsRaiseBeforeWriting) {
             const mxArray* p = mxGetCell(a.pooled, k);
             if (p != nullptr) before.emplace_back(ownhost::dataOf<float>(p), ownhost::dataOf<float>(p) + mxGetNumberOfElements(p));
         }
-        try {
-            ownhost::callMex(0, a.args);
-            ADD_FAILURE() << "no error";
-        } catch (const MexError& e) {
-            EXPECT_EQ(e.identifier, c.identifier) << e.what();
-            EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
-        }
+        expectMexError(0, a.args, c.identifier, c.mentions);
         size_t b = 0;
         for (int k = 0; k < 4; ++k) {
             const mxArray* p = mxGetCell(a.pooled, k);

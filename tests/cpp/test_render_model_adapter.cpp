@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "host/own/own_host.h"
+#include "tests/cpp/expect_mex_error.h"
 
 namespace {
 
-using ownhost::MexError;
 using ownhost::Workspace;
 
 // Two images (6 x 5 and 7 x 8), O = 3, h = 1; image 2 is drawn by default.
@@ -213,23 +213,12 @@ TEST(RenderModelAdapter, BadCallsRaiseBeforeWriting) {
         RenderArgs a;
         c.spoil(a);
         const auto before = a.snapshot();
-        try {
-            ownhost::callMex(0, a.args);
-            ADD_FAILURE() << "no error";
-        } catch (const MexError& e) {
-            EXPECT_EQ(e.identifier, c.identifier) << e.what();
-            EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
-        }
+        expectMexError(0, a.args, c.identifier, c.mentions);
         EXPECT_EQ(a.snapshot(), before);
         EXPECT_EQ(ownhost::liveBlockCount(), 0u);
     }
     RenderArgs a;
-    try {
-        ownhost::callMex(1, a.args);
-        ADD_FAILURE() << "no error";
-    } catch (const MexError& e) {
-        EXPECT_EQ(e.identifier, "render_model:tooManyOutputs");
-    }
+    expectMexError(1, a.args, "render_model:tooManyOutputs");
 }
 
 }  // namespace

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "host/own/own_host.h"
+#include "tests/cpp/expect_mex_error.h"
 
 namespace {
 
 using ownhost::dataOf;
-using ownhost::MexError;
 using ownhost::Workspace;
 
 const uint32_t kSentinel = 0xDEADBEEFu;
@@ -159,25 +159,14 @@ TEST(RotateCropAdapter, BadCallsRaiseBeforeWriting) {
         c.spoil(a);
         const std::vector<unsigned char> patchBefore = bytesOf(a.args[0]);
         const std::vector<unsigned char> sourceBefore = bytesOf(a.source);
-        try {
-            ownhost::callMex(0, a.args);
-            ADD_FAILURE() << "no error";
-        } catch (const MexError& e) {
-            EXPECT_EQ(e.identifier, c.identifier) << e.what();
-            EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
-        }
+        expectMexError(0, a.args, c.identifier, c.mentions);
         EXPECT_EQ(bytesOf(a.args[0]), patchBefore);
         EXPECT_EQ(bytesOf(a.source), sourceBefore);
         EXPECT_EQ(ownhost::liveBlockCount(), 0u);
     }
     // Asking for an output.
     CropArgs a(6, 6, 3, 2, 5, 4, 12, 12, 0.0);
-    try {
-        ownhost::callMex(1, a.args);
-        ADD_FAILURE() << "no error";
-    } catch (const MexError& e) {
-        EXPECT_EQ(e.identifier, "rotate_crop:tooManyOutputs");
-    }
+    expectMexError(1, a.args, "rotate_crop:tooManyOutputs");
     EXPECT_EQ(a.cell(0), kSentinel);
 }
 

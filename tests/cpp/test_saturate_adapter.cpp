@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "host/own/own_host.h"
+#include "tests/cpp/expect_mex_error.h"
 #include "maputil/saturate.h"
 
 namespace {
 
 using ownhost::dataOf;
-using ownhost::MexError;
 using ownhost::Workspace;
 
 // N images x O orientations; map (i, o) holds X_i * Y_i + 2 values.
@@ -152,23 +152,12 @@ TEST(SaturateAdapter, BadCallsRaiseBeforeWriting) {
         SaturateArgs a({4, 5}, {5, 4}, 2, 1.0);
         c.spoil(a);
         const auto before = a.values();
-        try {
-            ownhost::callMex(0, a.args);
-            ADD_FAILURE() << "no error";
-        } catch (const MexError& e) {
-            EXPECT_EQ(e.identifier, c.identifier) << e.what();
-            EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
-        }
+        expectMexError(0, a.args, c.identifier, c.mentions);
         EXPECT_EQ(a.values(), before);
         EXPECT_EQ(ownhost::liveBlockCount(), 0u);
     }
     SaturateArgs a({2}, {2}, 1, 1.0);
-    try {
-        ownhost::callMex(1, a.args);
-        ADD_FAILURE() << "no error";
-    } catch (const MexError& e) {
-        EXPECT_EQ(e.identifier, "saturate:tooManyOutputs");
-    }
+    expectMexError(1, a.args, "saturate:tooManyOutputs");
 }
 
 }  // namespace
