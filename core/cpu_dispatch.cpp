@@ -43,12 +43,14 @@ uint64_t extendedControlRegister0() {
 #endif
 }
 
+// AVX2 with FMA (the AVX2 target uses both), and the OS saving YMM state.
 bool cpuRunsAvx2() {
     if (cpuid(0, 0).eax < 7) return false;
     const CpuidRegisters leaf1 = cpuid(1, 0);
     const bool osxsave = (leaf1.ecx >> 27) & 1;
     const bool avx = (leaf1.ecx >> 28) & 1;
-    if (!osxsave || !avx) return false;
+    const bool fma = (leaf1.ecx >> 12) & 1;
+    if (!osxsave || !avx || !fma) return false;
     if ((extendedControlRegister0() & 0x6) != 0x6) return false;  // XMM and YMM state
     return (cpuid(7, 0).ebx >> 5) & 1;
 }

@@ -57,10 +57,14 @@
 #define KERNELS_SIMD_NEON 1
 #endif
 
-// Marks a function whose body may contain AVX2 instructions. MSVC compiles
-// AVX2 intrinsics in any function without flags.
+// Marks a function whose body may contain AVX2 (and FMA) instructions. The
+// AVX2 target also takes FMA, which every AVX2 CPU has: a few lanes use a
+// fused multiply-add by exactly 1.0 as a plain addition (see
+// core/simd_lanes_maps.h); no product is ever fused with a sum (the flags
+// keep -ffp-contract=off). MSVC compiles these intrinsics in any function
+// without flags.
 #if defined(KERNELS_SIMD_AVX2) && (defined(__GNUC__) || defined(__clang__))
-#define KERNELS_TARGET_AVX2 __attribute__((target("avx2")))
+#define KERNELS_TARGET_AVX2 __attribute__((target("avx2,fma")))
 #else
 #define KERNELS_TARGET_AVX2
 #endif

@@ -6,7 +6,21 @@
 //   widenLow(f), widenHigh(f)  the low and high halves of f, widened exactly
 //   narrowPair(lo, hi)         both rounded once to single (to nearest),
 //                              lo into the low lanes
+//   loadWidened(p)             kDoubleLanes floats from p, widened exactly
+//   storeNarrowed(p, v)        v rounded once to single, kDoubleLanes floats
+//                              stored at p (one conversion each way, where a
+//                              widen or narrow of a whole vector takes a
+//                              shuffle besides)
 //   add/subtract/multiply/divideDoubles(a, b)   one IEEE operation per lane
+//   addOnMultiplier(a, b), subtractOnMultiplier(a, b)   a + b and a - b, the
+//                              same single rounding as addDoubles and
+//                              subtractDoubles; with AVX2 computed as
+//                              fma(a, 1.0, +-b), whose product a * 1.0 is
+//                              exact, so that sums also issue on the
+//                              multiply-add units, which the conversions
+//                              leave free (same bits, signed zeros and
+//                              infinities included; where both a and b are
+//                              NaN either may come out, as with + itself)
 //   floorDoubles(v)            floor, exact for every double (-0, NaN, +-Inf
 //                              and |v| >= 2^52 come back unchanged)
 //   greaterDoubles(a, b)       the mask of a > b (false on NaN)
@@ -43,6 +57,8 @@ static inline Doubles broadcastDoubles(double v) { return _mm_set1_pd(v); }
 static inline Doubles addDoubles(Doubles a, Doubles b) { return _mm_add_pd(a, b); }
 static inline Doubles subtractDoubles(Doubles a, Doubles b) { return _mm_sub_pd(a, b); }
 static inline Doubles multiplyDoubles(Doubles a, Doubles b) { return _mm_mul_pd(a, b); }
+static inline Doubles addOnMultiplier(Doubles a, Doubles b) { return _mm_add_pd(a, b); }
+static inline Doubles subtractOnMultiplier(Doubles a, Doubles b) { return _mm_sub_pd(a, b); }
 static inline Doubles divideDoubles(Doubles a, Doubles b) { return _mm_div_pd(a, b); }
 static inline DoubleMask greaterDoubles(Doubles a, Doubles b) { return _mm_cmpgt_pd(a, b); }
 static inline Doubles selectDoubles(DoubleMask m, Doubles yes, Doubles no) {
@@ -54,6 +70,12 @@ static inline Doubles maxStrictDoubles(Doubles candidate, Doubles best) { return
 static inline Doubles widenLow(Floats f) { return _mm_cvtps_pd(f); }
 static inline Doubles widenHigh(Floats f) { return _mm_cvtps_pd(_mm_movehl_ps(f, f)); }
 static inline Floats narrowPair(Doubles lo, Doubles hi) { return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi)); }
+static inline Doubles loadWidened(const float* p) {
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+}
+static inline void storeNarrowed(float* p, Doubles v) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(_mm_cvtpd_ps(v)));
+}
 
 // SSE2 has no rounding instruction: adding and subtracting 2^52 (with the
 // value's sign) rounds |v| < 2^52 to an integer exactly; one is taken off
@@ -128,6 +150,8 @@ KERNELS_LANE Doubles broadcastDoubles(double v) { return _mm256_set1_pd(v); }
 KERNELS_LANE Doubles addDoubles(Doubles a, Doubles b) { return _mm256_add_pd(a, b); }
 KERNELS_LANE Doubles subtractDoubles(Doubles a, Doubles b) { return _mm256_sub_pd(a, b); }
 KERNELS_LANE Doubles multiplyDoubles(Doubles a, Doubles b) { return _mm256_mul_pd(a, b); }
+KERNELS_LANE Doubles addOnMultiplier(Doubles a, Doubles b) { return _mm256_fmadd_pd(a, _mm256_set1_pd(1.0), b); }
+KERNELS_LANE Doubles subtractOnMultiplier(Doubles a, Doubles b) { return _mm256_fmsub_pd(a, _mm256_set1_pd(1.0), b); }
 KERNELS_LANE Doubles divideDoubles(Doubles a, Doubles b) { return _mm256_div_pd(a, b); }
 KERNELS_LANE DoubleMask greaterDoubles(Doubles a, Doubles b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
 KERNELS_LANE Doubles selectDoubles(DoubleMask m, Doubles yes, Doubles no) { return _mm256_blendv_pd(no, yes, m); }
@@ -138,6 +162,8 @@ KERNELS_LANE Doubles widenHigh(Floats f) { return _mm256_cvtps_pd(_mm256_extract
 KERNELS_LANE Floats narrowPair(Doubles lo, Doubles hi) {
     return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(lo)), _mm256_cvtpd_ps(hi), 1);
 }
+KERNELS_LANE Doubles loadWidened(const float* p) { return _mm256_cvtps_pd(_mm_loadu_ps(p)); }
+KERNELS_LANE void storeNarrowed(float* p, Doubles v) { _mm_storeu_ps(p, _mm256_cvtpd_ps(v)); }
 
 KERNELS_LANE Doubles floorDoubles(Doubles v) { return _mm256_floor_pd(v); }
 
@@ -216,6 +242,8 @@ static inline Doubles broadcastDoubles(double v) { return vdupq_n_f64(v); }
 static inline Doubles addDoubles(Doubles a, Doubles b) { return vaddq_f64(a, b); }
 static inline Doubles subtractDoubles(Doubles a, Doubles b) { return vsubq_f64(a, b); }
 static inline Doubles multiplyDoubles(Doubles a, Doubles b) { return vmulq_f64(a, b); }
+static inline Doubles addOnMultiplier(Doubles a, Doubles b) { return vaddq_f64(a, b); }
+static inline Doubles subtractOnMultiplier(Doubles a, Doubles b) { return vsubq_f64(a, b); }
 static inline Doubles divideDoubles(Doubles a, Doubles b) { return vdivq_f64(a, b); }
 static inline DoubleMask greaterDoubles(Doubles a, Doubles b) { return vcgtq_f64(a, b); }
 static inline Doubles selectDoubles(DoubleMask m, Doubles yes, Doubles no) { return vbslq_f64(m, yes, no); }
@@ -227,6 +255,8 @@ static inline Doubles maxStrictDoubles(Doubles candidate, Doubles best) {
 static inline Doubles widenLow(Floats f) { return vcvt_f64_f32(vget_low_f32(f)); }
 static inline Doubles widenHigh(Floats f) { return vcvt_high_f64_f32(f); }
 static inline Floats narrowPair(Doubles lo, Doubles hi) { return vcvt_high_f32_f64(vcvt_f32_f64(lo), hi); }
+static inline Doubles loadWidened(const float* p) { return vcvt_f64_f32(vld1_f32(p)); }
+static inline void storeNarrowed(float* p, Doubles v) { vst1_f32(p, vcvt_f32_f64(v)); }
 
 static inline Doubles floorDoubles(Doubles v) { return vrndmq_f64(v); }
 

@@ -83,6 +83,8 @@ public:
                     case 9: o += 0.4; break;             // rounds to o
                     case 10: w = 1e-40; break;           // products in single's subnormal range
                     case 11: w = 1e39; break;            // products beyond single's range
+                    case 12: w = 1e-40; off = 3e-41; break;   // sums in single's subnormal range
+                    case 13: w = -1e-40; off = -2e-40; break;  // and cancelling there
                     default: break;
                 }
             }
@@ -254,6 +256,60 @@ TEST(FastMatchScore, PeakTiesGoToTheFirstPositionInScanOrder) {
             EXPECT_EQ(peak, 4.0f);
             EXPECT_EQ(px, tie.wantX);
             EXPECT_EQ(py, tie.wantY);
+        }
+    }
+}
+
+// A score rounded after each of its two double steps differs from one whose
+// product and difference were fused: here (p * w) rounds to even on a tie,
+// leaving a difference that lies exactly halfway between two singles (it
+// rounds to the even 2^-20), while the exact p * w - c lies 2^-53 above the
+// halfway point (a fused step would give 2^-20 + 2^-43). Every position of
+// the region, vector lanes and scalar ends alike, must give 2^-20; and a
+// second element adds the same again on top of a stored score.
+TEST(FastMatchScore, RoundsEachStepAsThePlainLoopDoes) {
+    const int X = 37, Y = 10;  // region 4..33 x 1..9 at f = 0.4: several vectors and ends
+    const float p = 1.0f + std::ldexp(1.0f, -23);
+    const double w = 1.0 + std::ldexp(1.0, -30);
+    const double c = 1.0 + std::ldexp(1.0, -23) + std::ldexp(1.0, -30) - std::ldexp(1.0, -20) - std::ldexp(1.0, -44);
+    ASSERT_EQ((static_cast<double>(p) * w) - c, std::ldexp(1.0, -20) + std::ldexp(1.0, -44));
+    std::vector<float> pooled(X * Y, p);
+    const double ex = X, ey = Y, zeros[2] = {0, 0}, weights[2] = {w, w}, offsets[2] = {c, c};
+    const float* pooledPointer = pooled.data();
+    for (int K = 1; K <= 2; ++K) {
+        const float want = (K == 1) ? std::ldexp(1.0f, -20) : std::ldexp(1.0f, -19);
+        for (SimdTarget t : {SimdTarget::Plain, SimdTarget::Sse2, SimdTarget::Avx2, SimdTarget::Neon}) {
+            fasttest::ForcedTarget forced(t);
+            if (!forced.ok()) continue;  // not on this machine
+            SCOPED_TRACE(testing::Message() << simdTargetName(t) << ", K = " << K);
+            std::vector<float> score(X * Y, kOutside);
+            float* scorePointer = score.data();
+            float peak = 0;
+            double px = 0, py = 0;
+            MatchScoreCall call = {};
+            call.imageCount = 1;
+            call.orientationCount = 1;
+            call.elementCount = K;
+            call.extentsX = &ex;
+            call.extentsY = &ey;
+            call.elementOrientation = zeros;
+            call.elementDx = zeros;
+            call.elementDy = zeros;
+            call.elementWeight = weights;
+            call.elementOffset = offsets;
+            call.pooledMaps = {&pooledPointer, 1};
+            call.scoreMaps = &scorePointer;
+            call.peakScore = &peak;
+            call.peakX = &px;
+            call.peakY = &py;
+            call.searchFraction = 0.4;
+            matchScore(call);
+            for (int y = 1; y <= 9; ++y) {
+                for (int x = 4; x <= 33; ++x) {
+                    EXPECT_EQ(fasttest::bitsOf(score[(x - 1) + X * (y - 1)]), fasttest::bitsOf(want))
+                        << "at (" << x << ", " << y << ")";
+                }
+            }
         }
     }
 }
