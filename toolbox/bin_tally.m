@@ -15,8 +15,10 @@
 %   whole vector is then divided by this call's (count*W) alone.
 %
 %   Arguments (numeric scalars may be of any numeric class or logical;
-%   integer ones are rounded half up, so 2.5 becomes 3 and -2.5 becomes -2,
-%   and must fit 32 bits):
+%   integer ones, and the extents read from vectors, are rounded half up as
+%   floor(v + 0.5) in double, so 2.5 becomes 3, -2.5 becomes -2, and
+%   0.49999999999999994, the largest double below 0.5, becomes 1 because
+%   v + 0.5 rounds to 1; they must fit 32 bits):
 %     N             imageCount, N >= 0: rows of the grid.
 %     O             orientationCount, O >= 0: columns of the grid.
 %     RESPONSEMAPS  cell array of at least N*O cells, cell i + N*(o-1) for

@@ -16,8 +16,9 @@
 %   the maps are left unchanged.
 %
 %   Arguments (numeric scalars may be of any numeric class or logical;
-%   integer ones are rounded half up, so 2.5 becomes 3 and -2.5 becomes -2,
-%   and must fit 32 bits):
+%   integer ones are rounded half up as floor(v + 0.5) in double, so 2.5
+%   becomes 3, -2.5 becomes -2, and 0.49999999999999994, the largest double
+%   below 0.5, becomes 1 because v + 0.5 rounds to 1; they must fit 32 bits):
 %     X, Y    extentX, extentY: extents of every map, X >= 1 and Y >= 1.
 %     M       mapCount, M >= 0: the number of maps equalized together.
 %             M = 0 changes nothing.
@@ -30,8 +31,15 @@
 %     F       floorFraction: any real number, not rounded. F = 0 with
 %             non-negative maps divides each value by its own local mean;
 %             F >= 1 with positive local means divides every value by F*G.
-%             A NaN or infinite F is accepted and leaves NaN or infinite
-%             values where it becomes the divisor.
+%             An infinite or NaN F is accepted and acts through t = G*F
+%             like any other. With G > 0: F = Inf makes t infinite, so no
+%             local mean is above it and every value is divided by Inf:
+%             every finite value becomes 0 (-0 where it is negative) and
+%             an infinite one NaN; F = -Inf puts t below every local mean,
+%             so each value is divided by its own local mean, as with
+%             F = 0 on non-negative maps. A NaN F, or an infinite F with
+%             G = 0 (maps of zeros), makes t NaN and every value NaN. With
+%             G < 0 the two infinities swap their effects.
 %
 %   A map is its first X*Y elements in column-major order (x fastest), so
 %   only the element count matters, not the shape; elements beyond X*Y are
@@ -46,6 +54,15 @@
 %   or t rounded to single, and the map values are divided in single. On a
 %   large map the results follow these single-precision running sums, not an
 %   exact sum. EQUALIZE_F64 is the same algorithm in double precision.
+%
+%   Large maps. The summed-area table adds up the energy of the whole map,
+%   so its rounding error grows with the map's size and is largest towards
+%   high x and y, where the table's totals are largest. Against EQUALIZE_F64
+%   on the same values (16 maps of uniform random values in [0, 1], a
+%   21 x 21 window, MARGIN = 1), the largest relative difference of a result
+%   is about 5e-5 at 100 x 100, 0.2% at 500 x 500 and 4% at 2000 x 2000 (the
+%   mean difference there 0.25%). For maps of more than a few hundred
+%   positions a side, use EQUALIZE_F64 on double maps.
 %
 %   In-place output. MAPS is written through its data, and every variable
 %   that shares that data sees the change (after B = A, writing B also

@@ -16,8 +16,9 @@
 %   the maps are left unchanged.
 %
 %   Arguments (numeric scalars may be of any numeric class or logical;
-%   integer ones are rounded half up, so 2.5 becomes 3 and -2.5 becomes -2,
-%   and must fit 32 bits):
+%   integer ones are rounded half up as floor(v + 0.5) in double, so 2.5
+%   becomes 3, -2.5 becomes -2, and 0.49999999999999994, the largest double
+%   below 0.5, becomes 1 because v + 0.5 rounds to 1; they must fit 32 bits):
 %     X, Y    extentX, extentY: extents of every map, X >= 1 and Y >= 1.
 %     M       mapCount, M >= 0: the number of maps equalized together.
 %             M = 0 changes nothing.
@@ -30,8 +31,15 @@
 %     F       floorFraction: any real number, not rounded. F = 0 with
 %             non-negative maps divides each value by its own local mean;
 %             F >= 1 with positive local means divides every value by F*G.
-%             A NaN or infinite F is accepted and leaves NaN or infinite
-%             values where it becomes the divisor.
+%             An infinite or NaN F is accepted and acts through t = G*F
+%             like any other. With G > 0: F = Inf makes t infinite, so no
+%             local mean is above it and every value is divided by Inf:
+%             every finite value becomes 0 (-0 where it is negative) and
+%             an infinite one NaN; F = -Inf puts t below every local mean,
+%             so each value is divided by its own local mean, as with
+%             F = 0 on non-negative maps. A NaN F, or an infinite F with
+%             G = 0 (maps of zeros), makes t NaN and every value NaN. With
+%             G < 0 the two infinities swap their effects.
 %
 %   A map is its first X*Y elements in column-major order (x fastest), so
 %   only the element count matters, not the shape; elements beyond X*Y are

@@ -14,11 +14,44 @@
 %   calibration table at its mean pooled response, and draws it. Then, in
 %   every image where its pooled response is positive, it draws the image's
 %   shifted copy of the element and inhibits that image's responses around
-%   it (multiplying them by the overlap masks), so that later passes see the
-%   inhibited responses. Nothing is returned.
+%   it (multiplying them by the overlap masks). Nothing is returned.
+%
+%   What later passes see. All pooling is done once, before the first pass.
+%   After an inhibition, a position's pooled response, and with it the
+%   pooled total that the next passes compare, is computed again only where
+%   the response that won it was multiplied by a mask factor of exactly 0
+%   (+0 or -0); there the search runs again over the inhibited responses.
+%   Wherever the winning response was multiplied by any other factor (0.5,
+%   say), the pooled response and the total keep their old value, although
+%   the response under them has changed. So:
+%   - Masks without zeros change no total at all: every pass selects the
+%     same orientation and position as the first, with the same weight and
+%     offset, and each pass multiplies the responses around it by the masks
+%     once more. With one image whose responses are 1 at (10, 10) and 0.6
+%     at (20, 20), O = 1, L = S = 0, H = 1 and masks of 0.5 everywhere, K = 3
+%     picks (10, 10) three times and leaves the response there at 0.125.
+%   - The selected element's own total is computed again only where the
+%     factor under its own response is 0: the centre (element (2H+1, 2H+1))
+%     of mask {a+1, a+1}, a its 0-based orientation in that image. With any
+%     other factor there its total stands, and the next pass selects it
+%     again unless some other total, pooled again, has grown above it.
+%   - A 0 elsewhere in mask {a, b} removes the orientation b-1 response at
+%     that displacement: every position whose pooled value came from it is
+%     pooled again, and may then take its value from another response.
+%
+%   A step s along orientation o moves by (floor(s*cos(t) + 0.5),
+%   floor(s*sin(t) + 0.5)) with t = o*3.1415926/O, rounded for each
+%   orientation on its own, so mirror-image orientations do not always reach
+%   mirror-image positions: with O a multiple of 3, step +1 of orientation
+%   O/3 (60 degrees) reaches (1, 1) but that of orientation 2*O/3 (120
+%   degrees) reaches (0, 1), not (-1, 1), and every odd step differs in the
+%   same way; with O a multiple of 6 so do orientations O/6 and 5*O/6 (30
+%   and 150 degrees: (1, 0) against (-1, 1)).
 %
 %   Numeric scalars may be of any numeric class or logical; integer ones are
-%   rounded half up (2.5 becomes 3, -2.5 becomes -2).
+%   rounded half up as floor(v + 0.5) in double (2.5 becomes 3, -2.5 becomes
+%   -2; 0.49999999999999994, the largest double below 0.5, becomes 1, since
+%   adding 0.5 to it rounds to 1).
 %
 %   Parameters:
 %     O             orientationCount, O >= 1.
@@ -50,7 +83,9 @@
 %                   orientation a-1; element (dx+2H+1, dy+2H+1) acts at the
 %                   displacement (dx, dy). A factor of exactly 0 removes the
 %                   response: positions whose pooled value came from it are
-%                   pooled again. Read only.
+%                   pooled again. Any other factor only scales the response:
+%                   pooled values and totals that came from it stand (see
+%                   "What later passes see"). Read only.
 %     STAMPS        cell array of O cells: cell {o} is a double matrix of at
 %                   least (2H+1)^2 elements, the picture of orientation o-1;
 %                   element (dx+H+1, dy+H+1) is drawn at displacement (dx, dy).

@@ -13,7 +13,10 @@
 %   after every element. Nothing is returned.
 %
 %   Arguments (numeric scalars may be of any numeric class or logical;
-%   integer ones are rounded half up, so 2.5 becomes 3 and -2.5 becomes -2):
+%   integer ones, and the extents, orientations and displacements read from
+%   vectors, are rounded half up as floor(v + 0.5) in double, so 2.5
+%   becomes 3, -2.5 becomes -2, and 0.49999999999999994, the largest double
+%   below 0.5, becomes 1 because v + 0.5 rounds to 1):
 %     N           imageCount, N >= 0. With N = 0 nothing is written.
 %     EXTENTSX    double vector of at least N entries: extent X (rows) of the
 %                 maps of image i.

@@ -6,8 +6,9 @@
 %   twice restores every bit. Nothing is returned.
 %
 %   Arguments (numeric scalars may be of any numeric class or logical;
-%   they are rounded half up, so 2.5 becomes 3 and -2.5 becomes -2, and must
-%   fit 32 bits):
+%   they are rounded half up as floor(v + 0.5) in double, so 2.5 becomes 3,
+%   -2.5 becomes -2, and 0.49999999999999994, the largest double below 0.5,
+%   becomes 1 because v + 0.5 rounds to 1; they must fit 32 bits):
 %     MIRRORED  single, int32 or uint32 array of at least R*C elements.
 %               WRITTEN IN PLACE.
 %     MATRIX    single, int32 or uint32 array of at least R*C elements (its

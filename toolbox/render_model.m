@@ -13,8 +13,20 @@
 %   Elements are fitted independently; nothing is inhibited. Nothing is
 %   returned.
 %
+%   A step s along orientation o moves by (floor(s*cos(t) + 0.5),
+%   floor(s*sin(t) + 0.5)) with t = o*3.1415926/O, rounded for each
+%   orientation on its own, so mirror-image orientations do not always reach
+%   mirror-image positions: with O a multiple of 3, step +1 of orientation
+%   O/3 (60 degrees) reaches (1, 1) but that of orientation 2*O/3 (120
+%   degrees) reaches (0, 1), not (-1, 1), and every odd step differs in the
+%   same way; with O a multiple of 6 so do orientations O/6 and 5*O/6 (30
+%   and 150 degrees: (1, 0) against (-1, 1)).
+%
 %   Arguments (numeric scalars may be of any numeric class or logical;
-%   integer ones are rounded half up, so 2.5 becomes 3 and -2.5 becomes -2):
+%   integer ones, and the extents, orientations and positions read from
+%   vectors, are rounded half up as floor(v + 0.5) in double, so 2.5
+%   becomes 3, -2.5 becomes -2, and 0.49999999999999994, the largest double
+%   below 0.5, becomes 1 because v + 0.5 rounds to 1):
 %     N             imageCount, N >= 1: rows of RESPONSEMAPS, canvases.
 %     EXTENTSX      double vector of at least N entries; only entry A is read:
 %                   extent X (rows) of image A's maps and canvas.

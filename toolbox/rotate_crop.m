@@ -14,8 +14,9 @@
 %   NaN payloads and -0 survive. Nothing is returned.
 %
 %   Arguments (numeric scalars may be of any numeric class or logical;
-%   integer ones are rounded half up, so 2.5 becomes 3 and -2.5 becomes -2,
-%   and must fit 32 bits):
+%   integer ones are rounded half up as floor(v + 0.5) in double, so 2.5
+%   becomes 3, -2.5 becomes -2, and 0.49999999999999994, the largest double
+%   below 0.5, becomes 1 because v + 0.5 rounds to 1; they must fit 32 bits):
 %     PATCH   single, int32 or uint32 array of at least W*H elements.
 %             WRITTEN IN PLACE.
 %     SOURCE  single, int32 or uint32 array of at least SW*SH elements (its

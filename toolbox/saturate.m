@@ -8,8 +8,10 @@
 %   returned.
 %
 %   Arguments (numeric scalars may be of any numeric class or logical;
-%   integer ones are rounded half up, so 2.5 becomes 3 and -2.5 becomes -2,
-%   and must fit 32 bits):
+%   integer ones, and the extents read from vectors, are rounded half up as
+%   floor(v + 0.5) in double, so 2.5 becomes 3, -2.5 becomes -2, and
+%   0.49999999999999994, the largest double below 0.5, becomes 1 because
+%   v + 0.5 rounds to 1; they must fit 32 bits):
 %     N             imageCount, N >= 0: rows of the grid.
 %     EXTENTSX      double vector of at least N entries: extent X (rows) of
 %                   the maps of image i.
