@@ -16,6 +16,11 @@ function grid = alloc_map_grid(extentsX, extentsY, columns, class_name)
 %   GRID = ALLOC_MAP_GRID(..., CLASS_NAME) uses 'single' (the default),
 %   'double' or another numeric class.
 %
+%   Errors: alloc_map_grid:notEnoughInputs (fewer than 3 arguments),
+%   alloc_map_grid:badExtents (extents that are not real finite numbers, or
+%   EXTENTSX and EXTENTSY of different lengths), alloc_map_grid:badColumns
+%   (COLUMNS not one real finite number).
+%
 %   See also PEAK_POOL, MATCH_SCORE.
   if nargin < 3
     error('alloc_map_grid:notEnoughInputs', 'alloc_map_grid: needs EXTENTSX, EXTENTSY and COLUMNS.');
