@@ -38,8 +38,12 @@ octave "
   end
   for k = 1:numel(lists)
     if exist(names{k}) ~= 3, printf('%s: not a compiled plug-in\n', names{k}); bad = bad + 1; end
+    % help finds the help file beside the installed plug-in.
+    text = evalc(['help ' names{k}]);
+    if isempty(strfind(text, prefix)) || isempty(strfind(text, upper(names{k}))) || isempty(strfind(text, 'See also'))
+      printf('help %s prints no help from the package\n', names{k}); bad = bad + 1;
+    end
   end
-  if isempty(strfind(evalc('help peak_pool'), 'PEAK_POOL(N, EXTENTSX')), printf('help peak_pool prints no help\n'); bad = bad + 1; end
   log = evalc('pkg test $name');
   pass = str2double(regexp(log, 'PASS +(\d+)', 'tokens', 'once'));
   fail = str2double(regexp(log, 'FAIL +(\d+)', 'tokens', 'once'));
@@ -52,5 +56,7 @@ octave "
 
 OCTAVE_SUITE_LABEL=installed-suite bash "$root/scripts/octave_suite.sh" "pkg load $name;"
 
-octave "pkg uninstall $name; exit(~isempty(pkg('list', '$name')));"
+# -local: as root, pkg would otherwise update the global package list.
+octave "pkg uninstall -local $name;"
+octave "exit(~isempty(pkg('list', '$name')) || exist('peak_pool') ~= 0);"
 echo "package: uninstalled"
