@@ -13,9 +13,7 @@ function orientkernels_setup(mexdir, mode)
 %
 %   Run it once after BUILD_MEX, in MATLAB or in GNU Octave. It raises
 %   orientkernels_setup:notBuilt if MEXDIR does not hold every plug-in
-%   listed in plugins/*.sources, and takes the repository's toolbox/ folder
-%   off the path: its help files would hide the plug-ins beside which they
-%   belong.
+%   listed in plugins/*.sources, each with its help file.
 %
 %   Example:
 %     build_mex                 % compile into ./mex
@@ -53,11 +51,8 @@ function orientkernels_setup(mexdir, mode)
           mexdir, strjoin(missing, ', '), mexdir);
   end
 
-  toolbox = fullfile(root, 'toolbox');
-  if ~isempty(strfind([pathsep path() pathsep], [pathsep toolbox pathsep]))
-    rmpath(toolbox);
-  end
-  % addpath puts each folder first: the plug-ins end up ahead of the rest.
+  % addpath puts each folder first: the plug-ins end up ahead of the rest,
+  % also of the help files in toolbox/ if that folder is on the path.
   addpath(fullfile(root, 'examples'));
   addpath(fullfile(root, 'pipeline'));
   addpath(mexdir);

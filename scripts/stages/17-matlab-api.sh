@@ -21,6 +21,20 @@ if [ "$compiles" -eq 0 ] || [ "$compiles" -ne "$interleaved" ]; then
   exit 1
 fi
 echo "matlab-api: $(ls "$out"/mex/*.mex | wc -l) plug-ins built with -R2018a ($compiles compiles)"
+# The setup function: it refuses a folder without the plug-ins, and puts
+# the plug-ins ahead of the help files in toolbox/, should that folder be
+# on the path.
+octave-cli --no-gui --quiet --norc --no-history --eval "
+  addpath('$root'); empty = tempname(); mkdir(empty); bad = 0;
+  for where = {fullfile(empty, 'none'), empty}
+    try, orientkernels_setup(where{1}); bad = bad + 1; printf('setup accepted %s\n', where{1});
+    catch err, if ~strcmp(err.identifier, 'orientkernels_setup:notBuilt'), bad = bad + 1; disp(err.message); end, end
+  end
+  rmdir(empty);
+  addpath('$root/toolbox'); orientkernels_setup('$out/mex');
+  if ~strcmp(which('peak_pool'), '$out/mex/peak_pool.mex'), bad = bad + 1; printf('peak_pool is %s\n', which('peak_pool')); end
+  if exist('read_npy') ~= 2 || exist('run_pipeline') ~= 2, bad = bad + 1; disp('pipeline or examples not on the path'); end
+  printf('setup: %d passed, %d failed\n', 4 - bad, bad); exit(bad > 0);"
 OCTAVE_SUITE_LABEL=r2018a-suite bash scripts/octave_suite.sh "addpath('$root'); orientkernels_setup('$out/mex');"
 
 mkdir -p build-matlab-api
