@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The main job: installs what is missing, builds the plug-ins, and runs the
+# The main job: installs what is missing (the main profile of
+# scripts/install_deps.sh), builds the plug-ins, and runs the
 # example pipeline in Octave: learns a face template from real images, detects
 # it on held-out data, prints the quality figure and writes the pictures to
 # pipeline_out/. Options of run_pipeline can follow as Octave name/value text,
@@ -7,8 +8,12 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
-bash scripts/install_deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release > build-configure.log 2>&1 || { cat build-configure.log; exit 1; }
-cmake --build build -j "$(nproc)" > build.log 2>&1 || { tail -50 build.log; exit 1; }
+bash scripts/install_deps.sh main
+# Only the plug-ins: the tests and their packages belong to the test command.
+# The logs go into the build folder.
+mkdir -p build
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKERNELS_BUILD_TESTS=OFF > build/configure.log 2>&1 ||
+  { cat build/configure.log; exit 1; }
+cmake --build build -j "$(nproc)" > build/build.log 2>&1 || { tail -50 build/build.log; exit 1; }
 options=${1:-}
 octave-cli --no-gui --quiet --norc --eval "addpath('$root/build/mex'); addpath('$root/examples'); run_pipeline('outDir', '$root/pipeline_out'${options:+, $options});"

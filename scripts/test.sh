@@ -6,7 +6,7 @@ set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
-bash scripts/install_deps.sh || exit 1
+bash scripts/install_deps.sh test || exit 1
 
 export KERNELS_JOBS=${KERNELS_JOBS:-$(nproc)}
 logs=$(mktemp -d)

@@ -57,3 +57,11 @@ function grid = alloc_map_grid(extentsX, extentsY, columns, class_name)
     end
   end
 end
+
+%!test
+%! G = alloc_map_grid ([2 0], [3 4], 2, "double");
+%! assert (size (G), [2 2]);
+%! assert (size (G{1, 2}), [2 3]);
+%! assert (class (G{2, 1}), "double");
+%! assert (isempty (G{2, 2}));
+%!error id=alloc_map_grid:badExtents alloc_map_grid ([1 2], 3, 1)

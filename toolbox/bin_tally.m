@@ -80,3 +80,24 @@
 %   See also SATURATE, ALLOC_MAP_GRID.
 error('bin_tally:notBuilt', ...
       'bin_tally is a compiled plug-in and is not built for this system: run build_mex (or the CMake build) and add its output folder to the path.');
+
+%!test
+%! ## One 3 x 3 map, margin 0: positions x, y = 1..2 are tallied. Saturated
+%! ## at level 4, a huge value becomes 4 (last bin of 3 of width 1), a huge
+%! ## negative one -4 (first bin), zeros stay in the first bin; the bins are
+%! ## divided by count*W = 4. The whole map is saturated.
+%! R = alloc_map_grid (3, 3, 1, "double");
+%! R{1}([2 4 9]) = [1e300 -1e300 1e300];
+%! bins = zeros (3, 1);
+%! bin_tally (1, 1, R, 0, 3, 3, 1, 3, bins, 4);
+%! assert (bins, [0.75; 0; 0.25]);
+%! want = zeros (3, 3); want([2 4 9]) = [4 -4 4];
+%! assert (R{1}, want);
+%!test
+%! ## Nothing to tally: the bins are divided by zero.
+%! R = alloc_map_grid (1, 1, 1, "double");
+%! bins = zeros (2, 1); bins(2) = 1;
+%! bin_tally (1, 1, R, 0, 1, 1, 1, 2, bins, 4);
+%! assert (isnan (bins(1)) && bins(2) == Inf);
+%!error id=bin_tally:outOfRange bin_tally (1, 1, alloc_map_grid (3, 3, 1, "double"), 0, 3, 3, 0, 3, zeros (3, 1), 4)
+%!error id=bin_tally:notEnoughInputs bin_tally (1, 1, alloc_map_grid (3, 3, 1, "double"), 0, 3, 3, 1, 3, zeros (3, 1))

@@ -99,3 +99,23 @@
 %   See also EQUALIZE_F64, ALLOC_MAP_GRID, SATURATE.
 error('equalize_f32:notBuilt', ...
       'equalize_f32 is a compiled plug-in and is not built for this system: run build_mex (or the CMake build) and add its output folder to the path.');
+
+%!test
+%! ## Two constant maps, 1 and 3: the local mean energy is (1 + 3)/2 = 2
+%! ## everywhere, and with F = 0 every value is divided by it.
+%! maps = alloc_map_grid ([5 5], [6 6], 1, "single");
+%! maps{1}(:) = 1; maps{2}(:) = 3;
+%! equalize_f32 (5, 6, 2, 1, 1, 1, maps, 0);
+%! assert (maps{1}, 0.5 * ones (5, 6, "single"));
+%! assert (maps{2}, 1.5 * ones (5, 6, "single"));
+%!test
+%! ## A floor of F = 2 times the largest local mean G = 2: every value is
+%! ## divided by 4. An empty inner rectangle leaves the maps unchanged.
+%! maps = alloc_map_grid ([5 5], [6 6], 1, "single");
+%! maps{1}(:) = 1; maps{2}(:) = 3;
+%! equalize_f32 (5, 6, 2, 1, 0, 0, maps, 2);
+%! assert ([maps{1} maps{2}], [0.25 * ones(5, 6, "single") 0.75 * ones(5, 6, "single")]);
+%! equalize_f32 (5, 6, 2, 2, 1, 1, maps, 0);
+%! assert ([maps{1} maps{2}], [0.25 * ones(5, 6, "single") 0.75 * ones(5, 6, "single")]);
+%!error id=equalize_f32:outOfRange equalize_f32 (5, 6, 1, 0, 1, 1, alloc_map_grid (5, 6, 1, "single"), 0)
+%!error id=equalize_f32:wrongClass equalize_f32 (5, 6, 1, 1, 1, 1, {zeros(5, 6, "int32")}, 0)

@@ -187,3 +187,45 @@
 %   See also ALLOC_MAP_GRID, MATCH_SCORE, RENDER_MODEL, PEAK_POOL.
 error('joint_pursuit:notBuilt', ...
       'joint_pursuit is a compiled plug-in and is not built for this system: run build_mex (or the CMake build) and add its output folder to the path.');
+
+%!shared calibration
+%! ## Keys 0, 1, 2 with weights 0, 10, 20 and offsets 0, -1, -2.
+%! calibration = {[0; 10; 20], [0; 1; 2], [0; -1; -2]};
+%!test
+%! ## One orientation, no shifts, 1 x 1 stamps and masks (H = 0) on a 3 x 3
+%! ## image: the only interior position is (2, 2). Its response 4 is above
+%! ## the last key, so the last weight and offset are copied; the element is
+%! ## drawn with intensity sqrt(4) = 2, and the mask of 0 removes the
+%! ## response. Responses outside the interior are never selected.
+%! R = alloc_map_grid (3, 3, 1);
+%! R{1}(2, 2) = 4; R{1}(1, 1) = 9;
+%! eo = zeros (1, 1); ex = zeros (1, 1); ey = zeros (1, 1);
+%! ew = zeros (1, 1); eoff = zeros (1, 1);
+%! common = zeros (3, 3, "single"); canvases = alloc_map_grid (3, 3, 1);
+%! joint_pursuit (1, 0, 0, 1, 1, 1, 3, 3, R, 0, {0}, {1}, 3, calibration{:}, ...
+%!                eo, ex, ey, ew, eoff, common, canvases);
+%! assert ([eo ex ey ew eoff], [0 2 2 20 -2]);
+%! drawn = zeros (3, 3, "single"); drawn(2, 2) = 2;
+%! assert (common, drawn);
+%! assert (canvases{1}, drawn);
+%! left = zeros (3, 3, "single"); left(1, 1) = 9;
+%! assert (R{1}, left);
+%!test
+%! ## Two images with responses 1 and 2: the mean 1.5 lies between keys 1
+%! ## and 2, so weight and offset are interpolated.
+%! R = alloc_map_grid ([3 3], [3 3], 1);
+%! R{1}(2, 2) = 1; R{2}(2, 2) = 2;
+%! eo = zeros (1, 1); ex = zeros (1, 1); ey = zeros (1, 1);
+%! ew = zeros (1, 1); eoff = zeros (1, 1);
+%! common = zeros (3, 3, "single"); canvases = alloc_map_grid ([3 3], [3 3], 1);
+%! joint_pursuit (1, 0, 0, 1, 2, 2, 3, 3, R, 0, {0}, {1}, 3, calibration{:}, ...
+%!                eo, ex, ey, ew, eoff, common, canvases);
+%! assert ([ew eoff], [15 -1.5]);
+%! assert ([common(2, 2) canvases{1}(2, 2) canvases{2}(2, 2)], single (sqrt ([1.5 1 2])));
+%!error id=joint_pursuit:notEnoughInputs joint_pursuit (1, 0, 0, 1, 1, 1, 3, 3)
+%!error id=joint_pursuit:outOfRange
+%! ## A 2 x 2 image has no interior position.
+%! joint_pursuit (1, 0, 0, 1, 1, 1, 2, 2, alloc_map_grid (2, 2, 1), 0, {0}, {1}, 3, ...
+%!                [0; 10; 20], [0; 1; 2], [0; -1; -2], zeros (1, 1), zeros (1, 1), ...
+%!                zeros (1, 1), zeros (1, 1), zeros (1, 1), zeros (2, 2, "single"), ...
+%!                alloc_map_grid (2, 2, 1));

@@ -110,3 +110,28 @@
 %   See also PEAK_POOL, RENDER_MODEL, JOINT_PURSUIT, ALLOC_MAP_GRID.
 error('match_score:notBuilt', ...
       'match_score is a compiled plug-in and is not built for this system: run build_mex (or the CMake build) and add its output folder to the path.');
+
+%!test
+%! ## One element of weight 2 and offset 1 at the reference position: the
+%! ## score is 2*P - 1 over the search region 2..4 x 2..4 of a 5 x 5 image
+%! ## (F = 0.2); the peak is at (4, 4), where P is 19. Outside the region the score map
+%! ## keeps its values.
+%! P = alloc_map_grid (5, 5, 1);
+%! P{1}(:) = single (1:25);
+%! scores = alloc_map_grid (5, 5, 1); scores{1}(:) = -7;
+%! peak = zeros (1, 1, "single"); px = zeros (1, 1); py = zeros (1, 1);
+%! match_score (1, 5, 5, 1, 1, 0, 0, 0, 2, 1, P, scores, peak, px, py, 0.2);
+%! want = -7 * ones (5, 5, "single");
+%! want(2:4, 2:4) = 2 * P{1}(2:4, 2:4) - 1;
+%! assert (scores{1}, want);
+%! assert ([peak px py], single ([37 4 4]));
+%!test
+%! ## An element displaced outside the image contributes -OFFSET alone.
+%! P = alloc_map_grid (5, 5, 1);
+%! P{1}(:) = 1;
+%! scores = alloc_map_grid (5, 5, 1);
+%! peak = zeros (1, 1, "single"); px = zeros (1, 1); py = zeros (1, 1);
+%! match_score (1, 5, 5, 1, 1, 0, 9, 0, 2, 0.5, P, scores, peak, px, py, 0);
+%! assert ([scores{1}(3, 3) peak px py], single ([-0.5 -0.5 3 3]));
+%!error id=match_score:notEnoughInputs match_score (1, 5, 5, 1, 1, 0, 0, 0, 2, 1)
+%!error id=match_score:wrongClass match_score (1, 5, 5, 1, 1, 0, 0, 0, 2, 1, {zeros(5)}, alloc_map_grid (5, 5, 1), zeros (1, 1, "single"), zeros (1, 1), zeros (1, 1), 0.2)

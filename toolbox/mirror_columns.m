@@ -47,3 +47,18 @@
 %   See also ROTATE_CROP.
 error('mirror_columns:notBuilt', ...
       'mirror_columns is a compiled plug-in and is not built for this system: run build_mex (or the CMake build) and add its output folder to the path.');
+
+%!test
+%! M = single (magic (4));
+%! F = zeros (4, 4, "single");
+%! mirror_columns (F, M, 4, 4);
+%! assert (F, fliplr (M));
+%!test
+%! ## Bits are copied, not converted: a single source into an int32 target;
+%! ## elements beyond R*C are left alone.
+%! M = single ([1 -0 NaN 2.5 -3 7]);
+%! F = zeros (1, 8, "int32"); F(7:8) = [11 12];
+%! mirror_columns (F, M, 2, 3);
+%! assert (F, [typecast(M([5 6 3 4 1 2]), "int32") 11 12]);
+%!error id=mirror_columns:wrongClass mirror_columns (zeros (2, 2), single (magic (2)), 2, 2)
+%!error id=mirror_columns:notEnoughInputs mirror_columns (zeros (2, 2, "single"), single (magic (2)), 2)

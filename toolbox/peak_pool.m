@@ -74,3 +74,28 @@
 %   See also ALLOC_MAP_GRID, MATCH_SCORE, JOINT_PURSUIT.
 error('peak_pool:notBuilt', ...
       'peak_pool is a compiled plug-in and is not built for this system: run build_mex (or the CMake build) and add its output folder to the path.');
+
+%!test
+%! ## L = S = 0 copies each response, except NaN (and anything not above
+%! ## -1e10), which becomes -1e10; -0 stays -0.
+%! R = alloc_map_grid (3, 2, 1);
+%! R{1}(:) = single ([1 NaN -0 4 -2e10 6]);
+%! P = alloc_map_grid (3, 2, 1);
+%! peak_pool (1, 3, 2, 1, 0, 0, R, P);
+%! assert (P{1}, reshape (single ([1 -1e10 0 4 -1e10 6]), 3, 2));
+%! assert (1 ./ P{1}(3), single (-Inf));
+%!test
+%! ## One peak of 5 at (4, 4) in orientation 1 of 4: one step along the
+%! ## diagonal reaches (3, 3) and (5, 5); a shift of 1 brings it to
+%! ## orientation 0, whose steps run along x; orientation 3 is out of reach.
+%! R = alloc_map_grid (7, 7, 4);
+%! R{2}(4, 4) = 5;
+%! P = alloc_map_grid (7, 7, 4);
+%! peak_pool (1, 7, 7, 4, 1, 1, R, P);
+%! diagonal = zeros (7, 7, "single"); diagonal([17 25 33]) = 5;
+%! along_x = zeros (7, 7, "single"); along_x([3 4 5], 4) = 5;
+%! assert (P{2}, diagonal);
+%! assert (P{1}, along_x);
+%! assert (P{4}, zeros (7, 7, "single"));
+%!error id=peak_pool:wrongClass peak_pool (1, 3, 2, 1, 0, 0, {zeros(3, 2)}, {zeros(3, 2, "single")})
+%!error id=peak_pool:notEnoughInputs peak_pool (1, 3, 2, 1, 0, 0)

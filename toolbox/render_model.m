@@ -104,3 +104,24 @@
 %   See also JOINT_PURSUIT, MATCH_SCORE, PEAK_POOL, ALLOC_MAP_GRID.
 error('render_model:notBuilt', ...
       'render_model is a compiled plug-in and is not built for this system: run build_mex (or the CMake build) and add its output folder to the path.');
+
+%!test
+%! ## One element at (3, 3) with 1 x 1 stamps (H = 0): the canvas is cleared
+%! ## and the stamp drawn with intensity sqrt(4) = 2 where the response is.
+%! R = alloc_map_grid (5, 5, 1);
+%! R{1}(3, 3) = 4;
+%! canvases = alloc_map_grid (5, 5, 1); canvases{1}(:) = 9;
+%! render_model (1, 5, 5, 1, 0, 0, 0, R, {1}, 1, 0, 3, 3, canvases, 1, 0, 0);
+%! want = zeros (5, 5, "single"); want(3, 3) = 2;
+%! assert (canvases{1}, want);
+%!test
+%! ## Displaced by (1, -1) the element is fitted at (4, 2); with L = 1 along
+%! ## orientation 0 (the x axis) it finds the larger response at (5, 2).
+%! R = alloc_map_grid (5, 5, 1);
+%! R{1}(4, 2) = 1; R{1}(5, 2) = 9;
+%! canvases = alloc_map_grid (5, 5, 1);
+%! render_model (1, 5, 5, 1, 1, 0, 0, R, {0.5}, 1, 0, 3, 3, canvases, 1, 1, -1);
+%! want = zeros (5, 5, "single"); want(5, 2) = 1.5;
+%! assert (canvases{1}, want);
+%!error id=render_model:outOfRange render_model (1, 5, 5, 1, 0, 0, 0, alloc_map_grid (5, 5, 1), {1}, 1, 0, 3, 3, alloc_map_grid (5, 5, 1), 2, 0, 0)
+%!error id=render_model:notEnoughInputs render_model (1, 5, 5, 1, 0, 0, 0)

@@ -64,3 +64,19 @@
 %   See also MIRROR_COLUMNS.
 error('rotate_crop:notBuilt', ...
       'rotate_crop is a compiled plug-in and is not built for this system: run build_mex (or the CMake build) and add its output folder to the path.');
+
+%!test
+%! ## THETA = 0 is a plain crop: cell (x, y) takes source cell
+%! ## (A + x - P, B + y - Q); cells that fall outside the source become 0.
+%! S = reshape (single (1:20), 4, 5);
+%! T = zeros (3, 3, "single");
+%! rotate_crop (T, S, 1, 1, 2, 2, 3, 3, 4, 5, 0);
+%! assert (T, [0 0 0; 0 S(1, 1) S(1, 2); 0 S(2, 1) S(2, 2)]);
+%!test
+%! ## A half turn about the centre reverses the patch along both axes.
+%! S = reshape (single (1:25), 5, 5);
+%! T = zeros (3, 3, "single");
+%! rotate_crop (T, S, 3, 3, 2, 2, 3, 3, 5, 5, pi);
+%! assert (T, rot90 (S(2:4, 2:4), 2));
+%!error id=rotate_crop:wrongClass rotate_crop (zeros (2, 2), single (1:4), 1, 1, 1, 1, 2, 2, 2, 2, 0)
+%!error id=rotate_crop:outOfRange rotate_crop (zeros (2, 2, "single"), single (1:4), 1, 1, 1, 1, 2, 2, 2, 2, Inf)

@@ -63,3 +63,24 @@
 %   See also BIN_TALLY, ALLOC_MAP_GRID, PEAK_POOL.
 error('saturate:notBuilt', ...
       'saturate is a compiled plug-in and is not built for this system: run build_mex (or the CMake build) and add its output folder to the path.');
+
+%!test
+%! ## s*tanh(v/s) in the documented order of operations, in double, rounded
+%! ## once to single; +-Inf saturate to +-s, -0 becomes +0, NaN stays NaN.
+%! R = alloc_map_grid (2, 3, 1);
+%! R{1}(:) = single ([0 -0 Inf -Inf 1.5 NaN]);
+%! saturate (1, 2, 3, 1, 2, R);
+%! t = (1.5 * -2) / 2;
+%! e = exp (t);
+%! q = 2 / (e + 1);
+%! want = single ([0 0 2 -2 (q - 1)*2 NaN]);
+%! assert (R{1}, reshape (want, 2, 3));
+%! assert (1 ./ R{1}(2), single (Inf));
+%!test
+%! ## An image with extent 0 is skipped; the other image is still transformed.
+%! R = alloc_map_grid ([0 1], [4 1], 2);
+%! R{2, 1}(1) = 1e30; R{2, 2}(1) = -1e30;
+%! saturate (2, [0 1], [4 1], 2, 3, R);
+%! assert ([R{2, 1} R{2, 2}], single ([3 -3]));
+%!error id=saturate:outOfRange saturate (1, 2, 3, 1, 0, alloc_map_grid (2, 3, 1))
+%!error id=saturate:wrongClass saturate (1, 2, 3, 1, 2, {zeros(2, 3)})

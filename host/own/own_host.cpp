@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 namespace ownhost {
 
@@ -198,12 +199,24 @@ void* mxGetData(const mxArray* array) {
 }
 
 double* mxGetPr(const mxArray* array) {
+#if defined(KERNELS_OWN_HOST_MATLAB_API)
+    // The interleaved-complex API keeps mxGetPr for real double arrays; the
+    // data of any other array is read with mxGetData or a typed getter.
+    if (array == nullptr || array->classId != mxDOUBLE_CLASS || array->complex) {
+        mexErrMsgIdAndTxt("ownhost:mxGetPrNotRealDouble", "mxGetPr of an array that is not real double.");
+    }
+#endif
     return static_cast<double*>(mxGetData(array));
 }
 
 mxArray* mxGetCell(const mxArray* array, mwIndex index) {
-    if (array == nullptr || array->classId != mxCELL_CLASS || index >= array->cells.size()) return nullptr;
-    return array->cells[index];
+    // In the Octave mode mwIndex is signed: a negative index holds no cell.
+    const bool negative = std::is_signed<mwIndex>::value && static_cast<int64_t>(index) < 0;
+    if (array == nullptr || array->classId != mxCELL_CLASS || negative ||
+        static_cast<size_t>(index) >= array->cells.size()) {
+        return nullptr;
+    }
+    return array->cells[static_cast<size_t>(index)];
 }
 
 size_t mxGetNumberOfElements(const mxArray* array) {

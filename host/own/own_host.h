@@ -12,8 +12,21 @@
 #include <string>
 #include <vector>
 
+// The index types of the host the tests stand in for. By default Octave's:
+// mwSize and mwIndex are the signed int64_t. KERNELS_OWN_HOST_MATLAB_API
+// models MATLAB's interleaved-complex API (what mex -R2018a builds against):
+// mwSize and mwIndex are the unsigned size_t, MX_HAS_INTERLEAVED_COMPLEX is
+// 1, and mxGetPr takes real double arrays only, as MATLAB's does there. The
+// C++ tests run in both modes, so that a signedness mistake in the adapters
+// shows up here and not on a user's host.
+#if defined(KERNELS_OWN_HOST_MATLAB_API)
 typedef size_t mwSize;
 typedef size_t mwIndex;
+#define MX_HAS_INTERLEAVED_COMPLEX 1
+#else
+typedef int64_t mwSize;
+typedef int64_t mwIndex;
+#endif
 
 typedef enum {
     mxUNKNOWN_CLASS = 0,
