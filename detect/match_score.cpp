@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "detect/match_score_fast.h"
-#include "host/round_arg.h"
+#include "core/round_arg.h"
 
 // Positions, displaced positions and loop counters are 64-bit: a region may
 // end at INT32_MAX and a displacement may be any 32-bit value, and neither

@@ -2,7 +2,7 @@
 
 #include "core/cpu_dispatch.h"
 #include "core/simd_lanes_maps.h"
-#include "host/round_arg.h"
+#include "core/round_arg.h"
 
 #define KERNELS_SIMD_BODY "detect/match_score_simd.inc"
 #include "core/simd_each_target.inc"

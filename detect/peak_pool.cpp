@@ -1,8 +1,8 @@
 #include "detect/peak_pool.h"
 
 #include "detect/peak_pool_fast.h"
-#include "host/round_arg.h"
-#include "pursuit/local_max_search.h"
+#include "core/round_arg.h"
+#include "elements/local_max_search.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "detect/peak_pool.h"
-#include "pursuit/neighbour_table.h"
+#include "elements/neighbour_table.h"
 
 // Pools image i (extents X x Y, both at least 1) on the active instruction
 // set. Returns false, doing nothing, when the plain loop is to run.

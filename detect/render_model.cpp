@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "detect/render_model_fast.h"
-#include "host/round_arg.h"
-#include "pursuit/draw_stamp.h"
-#include "pursuit/local_max_search.h"
-#include "pursuit/neighbour_table.h"
+#include "core/round_arg.h"
+#include "elements/draw_stamp.h"
+#include "elements/local_max_search.h"
+#include "elements/neighbour_table.h"
 
 void renderImage(RenderModelCall& call, const NeighbourTable& table, int32_t image) {
     const int32_t X = call.extentX;

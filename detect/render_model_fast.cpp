@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "core/cpu_dispatch.h"
-#include "host/round_arg.h"
-#include "pursuit/draw_stamp.h"
-#include "pursuit/local_max_search.h"
+#include "core/round_arg.h"
+#include "elements/draw_stamp.h"
+#include "elements/local_max_search.h"
 
 #define KERNELS_SIMD_BODY "detect/render_model_simd.inc"
 #include "core/simd_each_target.inc"

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "detect/render_model.h"
-#include "pursuit/neighbour_table.h"
+#include "elements/neighbour_table.h"
 
 // renderImage(call, table, image) on the active instruction set. Returns
 // false, doing nothing, when the plain loop is to run.

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "equalize/equalize_local_energy_fast.h"
-#include "host/scratch.h"
+#include "core/scratch.h"
 
 namespace {
 

@@ -2,8 +2,11 @@
 
 #include "maputil/mirror_columns_fast.h"
 
+void mirrorColumns(const MirrorColumnsCall& call) {
+    if (!reverseColumnsFast(call)) reverseColumns(call);  // whole columns at once where the CPU has a fast path
+}
+
 void reverseColumns(const MirrorColumnsCall& call) {
-    if (reverseColumnsFast(call)) return;  // whole columns at once where the CPU has a fast path
     const int64_t R = call.rowCount;
     const int64_t C = call.columnCount;
     for (int64_t i = 1; i <= R; ++i) {

@@ -26,10 +26,14 @@ SourceReach rotatedSourceReach(const RotateCropCall& call) {
     return reach;
 }
 
+void rotateCrop(const RotateCropCall& call) {
+    // Lanes over neighbouring cells where the CPU has them, else the plain loop.
+    if (!resampleRotatedFast(call, std::cos(call.angle), std::sin(call.angle))) resampleRotated(call);
+}
+
 void resampleRotated(const RotateCropCall& call) {
     const double c = std::cos(call.angle);
     const double s = std::sin(call.angle);
-    if (resampleRotatedFast(call, c, s)) return;  // lanes over neighbouring cells where the CPU has them
     const int32_t W = call.patchExtentX;
     const int32_t H = call.patchExtentY;
     const int32_t SW = call.sourceExtentX;

@@ -40,7 +40,10 @@ struct SourceReach {
 };
 SourceReach rotatedSourceReach(const RotateCropCall& call);
 
-// Writes every one of the W x H patch cells once (none when W or H < 1). The
-// caller makes sure that every offset x - P, y - Q and every position within
-// rotatedSourceReach fits 32 bits.
+// The kernel of rotate_crop: writes every one of the W x H patch cells once
+// (none when W or H < 1). The caller makes sure that every offset x - P,
+// y - Q and every position within rotatedSourceReach fits 32 bits.
+void rotateCrop(const RotateCropCall& call);
+
+// The plain loop of rotateCrop, under the same limits.
 void resampleRotated(const RotateCropCall& call);

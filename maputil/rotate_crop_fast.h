@@ -4,7 +4,7 @@
 #include "maputil/rotate_crop.h"
 
 // Resamples the whole patch on the active instruction set, under the limits
-// of resampleRotated. Returns false, doing nothing, when the plain loop is
+// of rotateCrop. Returns false, doing nothing, when the plain loop is
 // to run: on the plain target, and for patches narrower than one vector or
 // sources of 2^31 cells or more (whose offsets the lanes do not hold).
 bool resampleRotatedFast(const RotateCropCall& call, double c, double s);

@@ -1,6 +1,6 @@
 #include "maputil/saturate.h"
 
-#include "host/round_arg.h"
+#include "core/round_arg.h"
 #include "maputil/saturate_fast.h"
 #include "maputil/saturating_transform.h"
 
@@ -17,7 +17,7 @@ void saturateImage(const SaturateCall& call, int32_t image, int32_t extentX, int
     }
 }
 
-void saturateGrid(const SaturateCall& call) {
+void saturate(const SaturateCall& call) {
     for (int32_t i = 0; i < call.imageCount; ++i) {
         const int32_t extentX = roundArg(call.extentsX[i]);
         const int32_t extentY = roundArg(call.extentsY[i]);

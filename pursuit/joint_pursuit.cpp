@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "host/scratch.h"
-#include "pursuit/draw_stamp.h"
+#include "core/scratch.h"
+#include "elements/draw_stamp.h"
 #include "pursuit/inhibit_and_repool.h"
 #include "pursuit/joint_pursuit_fast.h"
-#include "pursuit/local_max_search.h"
+#include "elements/local_max_search.h"
 
 namespace {
 

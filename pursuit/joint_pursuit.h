@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "core/map_grid.h"
-#include "pursuit/neighbour_table.h"
+#include "elements/neighbour_table.h"
 
 // The per-call record every operation of the kernel shares: parameters and
 // data pointers filled at intake, the neighbourhood table, the interior and

@@ -5,7 +5,7 @@
 
 #include "core/cpu_dispatch.h"
 #include "core/map_grid.h"
-#include "pursuit/neighbour_table.h"
+#include "elements/neighbour_table.h"
 
 #define KERNELS_SIMD_BODY "pursuit/joint_pursuit_simd.inc"
 #include "core/simd_each_target.inc"

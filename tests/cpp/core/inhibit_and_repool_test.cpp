@@ -11,7 +11,7 @@
 #include "host/own/own_host.h"
 #include "pursuit/inhibit_and_repool.h"
 #include "pursuit/joint_pursuit.h"
-#include "pursuit/local_max_search.h"
+#include "elements/local_max_search.h"
 
 namespace {
 
