@@ -16,5 +16,8 @@ struct MirrorColumnsCall {
 // or C < 1.
 void mirrorColumns(const MirrorColumnsCall& call);
 
-// The plain loop of mirrorColumns, rows outermost.
+namespace plain {
+// The step mirrorColumns dispatches (core/simd_dispatch.h), as the plain
+// loop: rows outermost.
 void reverseColumns(const MirrorColumnsCall& call);
+}  // namespace plain

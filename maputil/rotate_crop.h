@@ -45,5 +45,8 @@ SourceReach rotatedSourceReach(const RotateCropCall& call);
 // y - Q and every position within rotatedSourceReach fits 32 bits.
 void rotateCrop(const RotateCropCall& call);
 
-// The plain loop of rotateCrop, under the same limits.
+namespace plain {
+// The step rotateCrop dispatches (core/simd_dispatch.h), as the plain loop,
+// under the same limits.
 void resampleRotated(const RotateCropCall& call);
+}  // namespace plain

@@ -19,5 +19,8 @@ struct SaturateCall {
 // extent X_i or Y_i is below 1 are skipped.
 void saturate(const SaturateCall& call);
 
-// The maps of one image, of extents X x Y (both >= 1).
+namespace plain {
+// The step saturate dispatches (core/simd_dispatch.h), as the plain loop:
+// the maps of one image, of extents X x Y (both >= 1).
 void saturateImage(const SaturateCall& call, int32_t image, int32_t extentX, int32_t extentY);
+}  // namespace plain

@@ -64,9 +64,21 @@ inline int64_t firstBitDifference(const float* a, const float* b, size_t count) 
     return -1;
 }
 
+// Every target of the dispatch tables this machine runs, Plain first.
+inline std::vector<SimdTarget> allTargets() {
+    SimdTarget all[kSimdTargetCount];
+    const int32_t n = availableSimdTargets(all);
+    return std::vector<SimdTarget>(all, all + n);
+}
+
+// For a test parameterised over allTargets(): the target's name.
+inline std::string targetName(const testing::TestParamInfo<SimdTarget>& info) {
+    return simdTargetName(info.param);
+}
+
 // The instruction sets this machine runs, Plain excluded.
 inline std::vector<SimdTarget> fastTargets() {
-    SimdTarget all[4];
+    SimdTarget all[kSimdTargetCount];
     const int32_t n = availableSimdTargets(all);
     std::vector<SimdTarget> out;
     for (int32_t k = 0; k < n; ++k) {
