@@ -8,9 +8,10 @@
 // image's shifted copy and inhibits and re-pools that image around it.
 #include <cstdint>
 
-#include "core/cpu_dispatch.h"
 #include "core/map_grid.h"
 #include "elements/neighbour_table.h"
+
+enum class SimdTarget : int32_t;  // core/cpu_dispatch.h
 
 // The per-call record every operation of the kernel shares: parameters and
 // data pointers filled at intake, the neighbourhood table, the interior and

@@ -87,6 +87,16 @@ inline std::vector<SimdTarget> fastTargets() {
     return out;
 }
 
+// What activeSimdTarget() picks with nothing forced: the best available
+// target no higher than simdTargetCap().
+inline SimdTarget cappedChoice() {
+    SimdTarget chosen = SimdTarget::Plain;
+    for (SimdTarget t : allTargets()) {
+        if (static_cast<int32_t>(t) <= static_cast<int32_t>(simdTargetCap())) chosen = t;
+    }
+    return chosen;
+}
+
 // Forces a target while alive.
 class ForcedTarget {
 public:
