@@ -1,8 +1,8 @@
 #pragma once
-// Scratch memory for the kernels. The plug-ins bind it to the host's
-// mxCalloc/mxFree, so a call the host aborts (out of memory, an interrupt)
-// leaks nothing; the C++ tests bind it to the project's own host, which
-// records every block. Blocks are zero-filled.
+// Scratch memory for the kernels: only the interface. host/scratch.cpp binds
+// it to the host's mxCalloc/mxFree, so a call the host aborts (out of memory,
+// an interrupt) leaks nothing; the C++ tests link the same binding against
+// the project's own host, which records every block. Blocks are zero-filled.
 #include <cstddef>
 
 void* scratchCalloc(size_t count, size_t elementSize);

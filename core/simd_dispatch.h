@@ -40,24 +40,21 @@
 #define KERNELS_BODY_NEON(function) &plain::function
 #endif
 
-// In the order of SimdTarget.
+// The bodies of `function`, in the order of SimdTarget.
 static_assert(static_cast<int32_t>(SimdTarget::Plain) == 0 && static_cast<int32_t>(SimdTarget::Sse2) == 1 &&
                   static_cast<int32_t>(SimdTarget::Avx2) == 2 && static_cast<int32_t>(SimdTarget::Neon) == 3 &&
                   kSimdTargetCount == 4,
-              "the bodies of KERNELS_EXPORT_AS follow the order of SimdTarget");
+              "KERNELS_BODIES lists the bodies in the order of SimdTarget");
+#define KERNELS_BODIES(function) \
+    &plain::function, KERNELS_BODY_SSE2(function), KERNELS_BODY_AVX2(function), KERNELS_BODY_NEON(function)
 
-#define KERNELS_EXPORT_AS(name, function)                                                            \
-    static decltype(&plain::function) const name##Bodies[kSimdTargetCount] = {                       \
-        &plain::function, KERNELS_BODY_SSE2(function), KERNELS_BODY_AVX2(function),                  \
-        KERNELS_BODY_NEON(function)}
+#define KERNELS_EXPORT(function) \
+    static decltype(&plain::function) const function##Bodies[kSimdTargetCount] = {KERNELS_BODIES(function)}
 
-#define KERNELS_EXPORT(function) KERNELS_EXPORT_AS(function, function)
-
-#define KERNELS_EXPORT_TEMPLATE(function)                                                            \
-    template <class T>                                                                               \
-    static decltype(&plain::function<T>) const function##Bodies[kSimdTargetCount] = {                \
-        &plain::function<T>, KERNELS_BODY_SSE2(function<T>), KERNELS_BODY_AVX2(function<T>),         \
-        KERNELS_BODY_NEON(function<T>)}
+#define KERNELS_EXPORT_TEMPLATE(function)                                        \
+    template <class T>                                                           \
+    static decltype(&plain::function<T>) const function##Bodies[kSimdTargetCount] = { \
+        KERNELS_BODIES(function<T>)}
 
 // The body of the exported step `name` for `target` (a SimdTarget).
 #define KERNELS_DISPATCH(name, target) (name##Bodies[static_cast<int32_t>(target)])

@@ -1,6 +1,5 @@
 #include "equalize/equalize_local_energy.h"
 
-#include <cstddef>
 
 
 namespace {
