@@ -1,7 +1,5 @@
 #include "equalize/equalize_local_energy.h"
 
-
-
 namespace {
 
 // Element (x, y), 0-based, of a column-major map of extent X.
