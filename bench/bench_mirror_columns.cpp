@@ -18,7 +18,7 @@ public:
 
     void run() override {
         const MirrorColumnsCall call = {mirrored_.data(), matrix_.data(), kR, kC};
-        reverseColumns(call);
+        mirrorColumns(call);
     }
 
     uint64_t fingerprint() const override {

@@ -29,7 +29,7 @@ public:
         call.sourceExtentX = kSW;
         call.sourceExtentY = kSH;
         call.angle = 0.3;
-        resampleRotated(call);
+        rotateCrop(call);
     }
 
     uint64_t fingerprint() const override {

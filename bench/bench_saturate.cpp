@@ -33,7 +33,7 @@ public:
         call.orientationCount = kO;
         call.saturationLevel = kLevel;
         call.responseMaps = {pointers_.data(), kN};
-        saturateGrid(call);
+        saturate(call);
     }
 
     uint64_t fingerprint() const override {

@@ -73,6 +73,17 @@ SimdTarget detectBest() {
 // -1: nothing forced. Set only by tests and the benchmark.
 int32_t forcedTarget = -1;
 
+// -1: no cap.
+int32_t targetCap = -1;
+
+// The best available target no higher than `cap`.
+SimdTarget bestUpTo(SimdTarget cap) {
+    for (int32_t t = static_cast<int32_t>(cap); t > 0; --t) {
+        if (simdTargetAvailable(static_cast<SimdTarget>(t))) return static_cast<SimdTarget>(t);
+    }
+    return SimdTarget::Plain;
+}
+
 }  // namespace
 
 SimdTarget bestSimdTarget() {
@@ -103,7 +114,23 @@ bool simdTargetAvailable(SimdTarget target) {
 
 SimdTarget activeSimdTarget() {
     if (forcedTarget >= 0) return static_cast<SimdTarget>(forcedTarget);
-    return bestSimdTarget();
+    const SimdTarget best = bestSimdTarget();
+    const SimdTarget cap = simdTargetCap();
+    if (static_cast<int32_t>(best) <= static_cast<int32_t>(cap)) return best;
+    return bestUpTo(cap);
+}
+
+SimdTarget simdTargetCap() {
+    if (targetCap >= 0) return static_cast<SimdTarget>(targetCap);
+    return static_cast<SimdTarget>(kSimdTargetCount - 1);
+}
+
+void setSimdTargetCap(SimdTarget cap) {
+    targetCap = static_cast<int32_t>(cap);
+}
+
+void clearSimdTargetCap() {
+    targetCap = -1;
 }
 
 bool forceSimdTarget(SimdTarget target) {
@@ -116,11 +143,10 @@ void clearForcedSimdTarget() {
     forcedTarget = -1;
 }
 
-int32_t availableSimdTargets(SimdTarget out[4]) {
+int32_t availableSimdTargets(SimdTarget out[kSimdTargetCount]) {
     int32_t count = 0;
-    const SimdTarget all[4] = {SimdTarget::Plain, SimdTarget::Sse2, SimdTarget::Avx2, SimdTarget::Neon};
-    for (SimdTarget t : all) {
-        if (simdTargetAvailable(t)) out[count++] = t;
+    for (int32_t t = 0; t < kSimdTargetCount; ++t) {
+        if (simdTargetAvailable(static_cast<SimdTarget>(t))) out[count++] = static_cast<SimdTarget>(t);
     }
     return count;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Lane operations of the fast paths, one namespace per instruction set, all
-// with the same names, so that one body (see core/cpu_dispatch.h) compiles
+// with the same names, so that one body (see docs/fast_paths.md) compiles
 // for each. Every operation gives in each lane exactly what the plain loops'
 // scalar code gives:
 //   maxStrict(c, b)       (c > b) ? c : b, so NaN and an equal value (+0 after

@@ -52,6 +52,14 @@ bool searchRegionFits(int32_t extentX, int32_t extentY, double fraction);
 // lie beyond 32 bits); a non-empty one must fit (searchRegionFits).
 void setSearchRegion(MatchScoreCall& call);
 
+// The kernel of match_score: scores every image in turn; with N < 1 writes
+// nothing.
+void matchScore(MatchScoreCall& call);
+
+namespace plain {
+// The steps matchScore dispatches (core/simd_dispatch.h), per image, as the
+// plain loops.
+
 // Clears the search region of score map `image`, then adds every element.
 void accumulateScoreMap(MatchScoreCall& call, int32_t image);
 
@@ -59,6 +67,4 @@ void accumulateScoreMap(MatchScoreCall& call, int32_t image);
 // strictly above -1e10 and above every earlier one; writes entry `image` of
 // peakScore, peakX and peakY. With no such score: -1e10 at position (0, 0).
 void findScorePeak(MatchScoreCall& call, int32_t image);
-
-// Scores every image in turn; with N < 1 writes nothing.
-void matchScore(MatchScoreCall& call);
+}  // namespace plain

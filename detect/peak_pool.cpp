@@ -1,37 +1,24 @@
+// The entry of peak_pool: the plain search and the lanes of every
+// instruction set in one table, every image of the call on the active target.
 #include "detect/peak_pool.h"
 
-#include "detect/peak_pool_fast.h"
-#include "host/round_arg.h"
-#include "pursuit/local_max_search.h"
+#include "core/round_arg.h"
+#include "core/simd_dispatch.h"
 
-namespace {
+#define KERNELS_SIMD_BODY "detect/peak_pool_simd.inc"
+#include "core/simd_each_target.inc"
 
-void poolImage(const PeakPoolCall& call, const NeighbourTable& table, int32_t image, int32_t extentX,
-               int32_t extentY) {
-    // 64-bit counters: an extent of INT32_MAX must not wrap the loop.
-    for (int64_t x = 1; x <= extentX; ++x) {
-        for (int64_t y = 1; y <= extentY; ++y) {
-            const int64_t offset = (x - 1) + static_cast<int64_t>(extentX) * (y - 1);
-            for (int32_t o = 0; o < call.orientationCount; ++o) {
-                const SearchResult r = localMaxSearch(table, call.responseMaps, extentX, extentY, image, o,
-                                                      static_cast<int32_t>(x), static_cast<int32_t>(y));
-                call.pooledMaps.map(image, o)[offset] = r.value;
-            }
-        }
-    }
-}
-
-}  // namespace
+KERNELS_EXPORT(poolImage);
 
 void peakPool(const PeakPoolCall& call) {
+    const SimdTarget target = activeSimdTarget();
     NeighbourTable table =
         buildNeighbourTable(call.orientationCount, call.positionShiftLimit, call.orientationShiftLimit);
     for (int32_t i = 0; i < call.imageCount; ++i) {
         const int32_t extentX = roundArg(call.extentsX[i]);
         const int32_t extentY = roundArg(call.extentsY[i]);
         if (extentX < 1 || extentY < 1) continue;  // an image without positions is skipped
-        // The SIMD path where the CPU has one, else the plain loop.
-        if (!poolImageFast(call, table, i, extentX, extentY)) poolImage(call, table, i, extentX, extentY);
+        KERNELS_DISPATCH(poolImage, target)(call, table, i, extentX, extentY);
     }
     releaseNeighbourTable(table);
 }

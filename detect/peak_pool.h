@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/map_grid.h"
+#include "elements/neighbour_table.h"
 
 struct PeakPoolCall {
     int32_t imageCount;             // N
@@ -16,6 +17,13 @@ struct PeakPoolCall {
     MapGrid<float> pooledMaps;          // same layout, written
 };
 
-// Builds the neighbourhood table, pools every image whose rounded extents are
-// both positive, releases the table.
+// The kernel of peak_pool: builds the neighbourhood table, pools every image
+// whose rounded extents are both positive, releases the table.
 void peakPool(const PeakPoolCall& call);
+
+namespace plain {
+// The step peakPool dispatches (core/simd_dispatch.h), as the plain loop:
+// pools image i (extents X x Y, both at least 1).
+void poolImage(const PeakPoolCall& call, const NeighbourTable& table, int32_t image, int32_t extentX,
+               int32_t extentY);
+}  // namespace plain

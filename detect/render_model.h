@@ -34,10 +34,14 @@ struct RenderModelCall {
     int32_t extentY;
 };
 
-// Clears canvas `image` over its X * Y cells and draws every element re-fitted.
-// Limits: every elementX + displacementX and elementY + displacementY (after
-// rounding) fits 32 bits.
-void renderImage(RenderModelCall& call, const NeighbourTable& table, int32_t image);
-
-// Builds the neighbourhood table, renders image a, releases the table.
+// The kernel of render_model: builds the neighbourhood table, renders image
+// a, releases the table.
 void renderModel(RenderModelCall& call);
+
+namespace plain {
+// The step renderModel dispatches (core/simd_dispatch.h), as the plain loops:
+// clears canvas `image` over its X * Y cells and draws every element
+// re-fitted. Limits: every elementX + displacementX and elementY +
+// displacementY (after rounding) fits 32 bits.
+void renderImage(RenderModelCall& call, const NeighbourTable& table, int32_t image);
+}  // namespace plain

@@ -1,9 +1,20 @@
+// The entry of equalize_f32 and equalize_f64: the plain loops and the lanes
+// of every instruction set in one table per step and type, every step of the
+// call on the active target.
 #include "equalize/equalize_local_energy.h"
 
 #include <cstddef>
 
-#include "equalize/equalize_local_energy_fast.h"
-#include "host/scratch.h"
+#include "core/scratch.h"
+#include "core/simd_dispatch.h"
+
+#define KERNELS_SIMD_BODY "equalize/equalize_local_energy_simd.inc"
+#include "core/simd_each_target.inc"
+
+KERNELS_EXPORT_TEMPLATE(buildEnergyTable);
+KERNELS_EXPORT_TEMPLATE(buildSummedAreaTable);
+KERNELS_EXPORT_TEMPLATE(computeLocalMeans);
+KERNELS_EXPORT_TEMPLATE(divideMaps);
 
 namespace {
 
@@ -22,148 +33,22 @@ void releaseTable(T** columns, int32_t extentX) {
     scratchFree(columns);
 }
 
-// Element (x, y), 0-based, of a column-major map of extent X.
-inline int64_t elementOffset(int64_t x, int64_t y, int32_t extentX) {
-    return x + static_cast<int64_t>(extentX) * y;
-}
-
-// Step 1: E[x][y] is the sum of the M map values at (x, y), added in map order, in T.
-template <class T>
-void buildEnergyTable(const EqualizeCall<T>& call) {
-    T** E = call.energyTable;
-    for (int32_t x = 0; x < call.extentX; ++x) {
-        for (int32_t y = 0; y < call.extentY; ++y) {
-            const int64_t offset = elementOffset(x, y, call.extentX);
-            for (int32_t m = 0; m < call.mapCount; ++m) E[x][y] = E[x][y] + call.maps.map(m, 0)[offset];
-        }
-    }
-}
-
-// Step 2: S[x][y] is the sum of E over 0..x x 0..y, by the recurrences below, in T.
-template <class T>
-void buildSummedAreaTable(const EqualizeCall<T>& call) {
-    T** E = call.energyTable;
-    T** S = call.summedAreaTable;
-    S[0][0] = E[0][0];
-    for (int32_t x = 1; x < call.extentX; ++x) S[x][0] = E[x][0] + S[x - 1][0];
-    for (int32_t y = 1; y < call.extentY; ++y) S[0][y] = E[0][y] + S[0][y - 1];
-    for (int32_t x = 1; x < call.extentX; ++x) {
-        for (int32_t y = 1; y < call.extentY; ++y) {
-            S[x][y] = ((S[x - 1][y] + S[x][y - 1]) - S[x - 1][y - 1]) + E[x][y];
-        }
-    }
-}
-
-// The inner rectangle xs <= x < xe, ys <= y < ye, where a whole window widened
-// by the margin fits in the maps. Bounds in 64 bits: hx + margin may pass 32 bits.
-struct InnerRectangle {
-    int64_t xs, xe, ys, ye;
-    bool empty() const { return xs >= xe || ys >= ye; }
-};
-
-template <class T>
-InnerRectangle innerRectangle(const EqualizeCall<T>& call) {
-    const int64_t borderX = static_cast<int64_t>(call.halfWindowX) + call.margin;
-    const int64_t borderY = static_cast<int64_t>(call.halfWindowY) + call.margin;
-    return {borderX, call.extentX - borderX, borderY, call.extentY - borderY};
-}
-
-// Step 4: the local mean at every inner index, and their strict maximum G.
-// The window sum is formed in T; its three divisions in double, rounded once to T.
-template <class T>
-T computeLocalMeans(const EqualizeCall<T>& call, const InnerRectangle& r) {
-    T** S = call.summedAreaTable;
-    T** L = call.localMeanTable;
-    const int64_t hx = call.halfWindowX;
-    const int64_t hy = call.halfWindowY;
-    const double spanX = static_cast<double>(2 * hx + 1);
-    const double spanY = static_cast<double>(2 * hy + 1);
-    const double maps = static_cast<double>(call.mapCount);
-    T largest = static_cast<T>(-1e10);
-    for (int64_t x = r.xs; x < r.xe; ++x) {
-        for (int64_t y = r.ys; y < r.ye; ++y) {
-            const T windowSum =
-                ((S[x + hx][y + hy] - S[x - hx - 1][y + hy]) - S[x + hx][y - hy - 1]) + S[x - hx - 1][y - hy - 1];
-            L[x][y] = static_cast<T>(static_cast<double>(windowSum) / spanX / spanY / maps);
-            if (L[x][y] > largest) largest = L[x][y];
-        }
-    }
-    return largest;
-}
-
-// Copies L at (sourceX, sourceY) into every index of x0..x1-1 x y0..y1-1.
-template <class T>
-void fillCorner(T** L, int64_t x0, int64_t x1, int64_t y0, int64_t y1, int64_t sourceX, int64_t sourceY) {
-    for (int64_t x = x0; x < x1; ++x) {
-        for (int64_t y = y0; y < y1; ++y) L[x][y] = L[sourceX][sourceY];
-    }
-}
-
-// Step 5: every index outside the inner rectangle takes L at the nearest inner
-// index: four corners, then the two bands along y (copying along x), then the
-// two bands along x (copying along y).
-template <class T>
-void fillBorder(const EqualizeCall<T>& call, const InnerRectangle& r) {
-    T** L = call.localMeanTable;
-    const int64_t X = call.extentX;
-    const int64_t Y = call.extentY;
-    fillCorner(L, 0, r.xs, 0, r.ys, r.xs, r.ys);
-    fillCorner(L, 0, r.xs, r.ye, Y, r.xs, r.ye - 1);
-    fillCorner(L, r.xe, X, 0, r.ys, r.xe - 1, r.ys);
-    fillCorner(L, r.xe, X, r.ye, Y, r.xe - 1, r.ye - 1);
-    for (int64_t x = 0; x < r.xs; ++x) {
-        for (int64_t y = r.ys; y < r.ye; ++y) L[x][y] = L[r.xs][y];
-    }
-    for (int64_t x = r.xe; x < X; ++x) {
-        for (int64_t y = r.ys; y < r.ye; ++y) L[x][y] = L[r.xe - 1][y];
-    }
-    for (int64_t x = r.xs; x < r.xe; ++x) {
-        for (int64_t y = 0; y < r.ys; ++y) L[x][y] = L[x][r.ys];
-    }
-    for (int64_t x = r.xs; x < r.xe; ++x) {
-        for (int64_t y = r.ye; y < Y; ++y) L[x][y] = L[x][r.ye - 1];
-    }
-}
-
-// Step 6: divide every map value by its local mean, or by the floor value
-// t = G * f (double) where the local mean is not strictly above it; a NaN
-// local mean takes t. The divisor is rounded to T and the division is in T.
-template <class T>
-void divideMaps(const EqualizeCall<T>& call, T largest) {
-    T** L = call.localMeanTable;
-    const double floorValue = static_cast<double>(largest) * call.floorFraction;
-    const T floorDivisor = static_cast<T>(floorValue);
-    for (int32_t x = 0; x < call.extentX; ++x) {
-        for (int32_t y = 0; y < call.extentY; ++y) {
-            const T divisor = static_cast<double>(L[x][y]) > floorValue ? L[x][y] : floorDivisor;
-            const int64_t offset = elementOffset(x, y, call.extentX);
-            for (int32_t m = 0; m < call.mapCount; ++m) {
-                T* map = call.maps.map(m, 0);
-                map[offset] = map[offset] / divisor;
-            }
-        }
-    }
-}
-
 }  // namespace
 
 template <class T>
 void equalizeLocalEnergy(EqualizeCall<T>& call) {
+    const SimdTarget target = activeSimdTarget();
     call.energyTable = allocateTable<T>(call.extentX, call.extentY);
     call.summedAreaTable = allocateTable<T>(call.extentX, call.extentY);
     call.localMeanTable = allocateTable<T>(call.extentX, call.extentY);
 
-    // Each step on SIMD lanes where the CPU has them, else its plain loop.
-    if (!buildEnergyTableFast(call)) buildEnergyTable(call);
-    if (!buildSummedAreaTableFast(call)) buildSummedAreaTable(call);
+    KERNELS_DISPATCH_TEMPLATE(buildEnergyTable, T, target)(call);
+    KERNELS_DISPATCH_TEMPLATE(buildSummedAreaTable, T, target)(call);
     const InnerRectangle inner = innerRectangle(call);
     if (!inner.empty()) {
-        T largest;
-        if (!computeLocalMeansFast(call, inner.xs, inner.xe, inner.ys, inner.ye, &largest)) {
-            largest = computeLocalMeans(call, inner);
-        }
-        fillBorder(call, inner);
-        if (!divideMapsFast(call, largest)) divideMaps(call, largest);
+        const T largest = KERNELS_DISPATCH_TEMPLATE(computeLocalMeans, T, target)(call, inner);
+        plain::fillBorder(call, inner);
+        KERNELS_DISPATCH_TEMPLATE(divideMaps, T, target)(call, largest);
     }
 
     releaseTable(call.energyTable, call.extentX);

@@ -40,3 +40,55 @@ void equalizeLocalEnergy(EqualizeCall<T>& call);
 
 extern template void equalizeLocalEnergy<float>(EqualizeCall<float>& call);
 extern template void equalizeLocalEnergy<double>(EqualizeCall<double>& call);
+
+// The inner rectangle xs <= x < xe, ys <= y < ye, where a whole window widened
+// by the margin fits in the maps. Bounds in 64 bits: hx + margin may pass 32 bits.
+struct InnerRectangle {
+    int64_t xs, xe, ys, ye;
+    bool empty() const { return xs >= xe || ys >= ye; }
+};
+
+template <class T>
+InnerRectangle innerRectangle(const EqualizeCall<T>& call) {
+    const int64_t borderX = static_cast<int64_t>(call.halfWindowX) + call.margin;
+    const int64_t borderY = static_cast<int64_t>(call.halfWindowY) + call.margin;
+    return {borderX, call.extentX - borderX, borderY, call.extentY - borderY};
+}
+
+namespace plain {
+// The steps equalizeLocalEnergy runs, in its order, as the plain loops; all
+// but fillBorder are dispatched (core/simd_dispatch.h).
+
+// The energy table: E[x][y] is the sum of the M map values at (x, y), added
+// in map order, in T.
+template <class T>
+void buildEnergyTable(const EqualizeCall<T>& call);
+
+// The summed-area table: S[x][y] is the sum of E over 0..x x 0..y, in T.
+template <class T>
+void buildSummedAreaTable(const EqualizeCall<T>& call);
+
+// The local mean at every index of the inner rectangle r (not empty), and
+// their strict maximum G, which it returns.
+template <class T>
+T computeLocalMeans(const EqualizeCall<T>& call, const InnerRectangle& r);
+
+// Every index outside the inner rectangle takes L at the nearest inner index.
+template <class T>
+void fillBorder(const EqualizeCall<T>& call, const InnerRectangle& r);
+
+// Every map value divided by its local mean, or by the floor value from G =
+// largest.
+template <class T>
+void divideMaps(const EqualizeCall<T>& call, T largest);
+
+#define KERNELS_EQUALIZE_STEPS(T)                                                          \
+    extern template void buildEnergyTable<T>(const EqualizeCall<T>&);                     \
+    extern template void buildSummedAreaTable<T>(const EqualizeCall<T>&);                 \
+    extern template T computeLocalMeans<T>(const EqualizeCall<T>&, const InnerRectangle&); \
+    extern template void fillBorder<T>(const EqualizeCall<T>&, const InnerRectangle&);    \
+    extern template void divideMaps<T>(const EqualizeCall<T>&, T);
+KERNELS_EQUALIZE_STEPS(float)
+KERNELS_EQUALIZE_STEPS(double)
+#undef KERNELS_EQUALIZE_STEPS
+}  // namespace plain

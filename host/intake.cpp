@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/round_arg.h"
+#include "core/round_arg.h"
 
 struct DataBlock {
     uintptr_t begin;

@@ -1,6 +1,6 @@
 // Scratch memory bound to the host allocator (real or own host, chosen by
 // which mex_api.h this file is compiled against).
-#include "host/scratch.h"
+#include "core/scratch.h"
 
 #include "host/mex_api.h"
 

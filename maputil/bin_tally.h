@@ -21,8 +21,13 @@ struct BinTallyCall {
     int64_t count;                 // values tallied by this call; 64 bits so it never wraps
 };
 
-// saturateMaps, then tallyBins.
+// The kernel of bin_tally: saturateMaps, then tallyBins.
 void binTally(BinTallyCall& call);
+
+namespace plain {
+// The step binTally dispatches (core/simd_dispatch.h), as the plain loops:
+// saturateMaps, then tallyBins.
+void saturateAndTally(BinTallyCall& call);
 
 // Every value of the first X * Y of every map becomes its saturating transform
 // with level s, in double precision. Nothing is done when X or Y is below 1.
@@ -33,3 +38,4 @@ void saturateMaps(const BinTallyCall& call);
 // and to bin 0 when it is negative. Then every one of the B bins is divided by
 // count * w; with nothing tallied that divides by zero.
 void tallyBins(BinTallyCall& call);
+}  // namespace plain

@@ -1,14 +1,15 @@
+// The entry of mirror_columns: the plain loop and the column copies of every
+// instruction set in one table, the call on the active target.
 #include "maputil/mirror_columns.h"
 
-#include "maputil/mirror_columns_fast.h"
+#include "core/simd_dispatch.h"
 
-void reverseColumns(const MirrorColumnsCall& call) {
-    if (reverseColumnsFast(call)) return;  // whole columns at once where the CPU has a fast path
-    const int64_t R = call.rowCount;
-    const int64_t C = call.columnCount;
-    for (int64_t i = 1; i <= R; ++i) {
-        for (int64_t j = 1; j <= C; ++j) {
-            call.mirrored[(i - 1) + R * (j - 1)] = call.matrix[(i - 1) + R * (C - j)];
-        }
-    }
+#define KERNELS_SIMD_BODY "maputil/mirror_columns_simd.inc"
+#include "core/simd_each_target.inc"
+
+KERNELS_EXPORT(reverseColumns);
+
+void mirrorColumns(const MirrorColumnsCall& call) {
+    const SimdTarget target = activeSimdTarget();
+    KERNELS_DISPATCH(reverseColumns, target)(call);
 }

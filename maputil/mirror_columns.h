@@ -11,7 +11,13 @@ struct MirrorColumnsCall {
     int32_t columnCount;     // C
 };
 
-// Output element (i, j) receives input element (i, C - j + 1), rows
-// outermost; every one of the R x C outputs is written once, none when R or
-// C < 1.
+// The kernel of mirror_columns: output element (i, j) receives input element
+// (i, C - j + 1); every one of the R x C outputs is written once, none when R
+// or C < 1.
+void mirrorColumns(const MirrorColumnsCall& call);
+
+namespace plain {
+// The step mirrorColumns dispatches (core/simd_dispatch.h), as the plain
+// loop: rows outermost.
 void reverseColumns(const MirrorColumnsCall& call);
+}  // namespace plain

@@ -40,7 +40,13 @@ struct SourceReach {
 };
 SourceReach rotatedSourceReach(const RotateCropCall& call);
 
-// Writes every one of the W x H patch cells once (none when W or H < 1). The
-// caller makes sure that every offset x - P, y - Q and every position within
-// rotatedSourceReach fits 32 bits.
+// The kernel of rotate_crop: writes every one of the W x H patch cells once
+// (none when W or H < 1). The caller makes sure that every offset x - P,
+// y - Q and every position within rotatedSourceReach fits 32 bits.
+void rotateCrop(const RotateCropCall& call);
+
+namespace plain {
+// The step rotateCrop dispatches (core/simd_dispatch.h), as the plain loop,
+// under the same limits.
 void resampleRotated(const RotateCropCall& call);
+}  // namespace plain

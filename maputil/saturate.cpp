@@ -1,28 +1,21 @@
+// The entry of saturate: the plain loop and the lanes of every instruction
+// set in one table, every image of the call on the active target.
 #include "maputil/saturate.h"
 
-#include "host/round_arg.h"
-#include "maputil/saturate_fast.h"
-#include "maputil/saturating_transform.h"
+#include "core/round_arg.h"
+#include "core/simd_dispatch.h"
 
-void saturateImage(const SaturateCall& call, int32_t image, int32_t extentX, int32_t extentY) {
-    // 64-bit counters: an extent of INT32_MAX must not wrap the loop.
-    for (int64_t x = 1; x <= extentX; ++x) {
-        for (int64_t y = 1; y <= extentY; ++y) {
-            const int64_t offset = (x - 1) + static_cast<int64_t>(extentX) * (y - 1);
-            for (int32_t o = 0; o < call.orientationCount; ++o) {
-                float* value = call.responseMaps.map(image, o) + offset;
-                *value = static_cast<float>(saturatingTransform(static_cast<double>(*value), call.saturationLevel));
-            }
-        }
-    }
-}
+#define KERNELS_SIMD_BODY "maputil/saturate_simd.inc"
+#include "core/simd_each_target.inc"
 
-void saturateGrid(const SaturateCall& call) {
+KERNELS_EXPORT(saturateImage);
+
+void saturate(const SaturateCall& call) {
+    const SimdTarget target = activeSimdTarget();
     for (int32_t i = 0; i < call.imageCount; ++i) {
         const int32_t extentX = roundArg(call.extentsX[i]);
         const int32_t extentY = roundArg(call.extentsY[i]);
         if (extentX < 1 || extentY < 1) continue;  // an image without positions is skipped
-        // One map at a time with SIMD lanes where the CPU has them, else the plain loop.
-        if (!saturateImageFast(call, i, extentX, extentY)) saturateImage(call, i, extentX, extentY);
+        KERNELS_DISPATCH(saturateImage, target)(call, i, extentX, extentY);
     }
 }

@@ -17,7 +17,10 @@ struct SaturateCall {
 // Every value of the first X_i * Y_i of each map of image i is widened,
 // transformed with level s and rounded back to single. Images whose rounded
 // extent X_i or Y_i is below 1 are skipped.
-void saturateGrid(const SaturateCall& call);
+void saturate(const SaturateCall& call);
 
-// The maps of one image, of extents X x Y (both >= 1).
+namespace plain {
+// The step saturate dispatches (core/simd_dispatch.h), as the plain loop:
+// the maps of one image, of extents X x Y (both >= 1).
 void saturateImage(const SaturateCall& call, int32_t image, int32_t extentX, int32_t extentY);
+}  // namespace plain

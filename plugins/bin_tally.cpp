@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "host/intake.h"
-#include "host/scratch.h"
+#include "core/scratch.h"
 #include "maputil/bin_tally.h"
 
 namespace {

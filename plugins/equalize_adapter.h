@@ -8,7 +8,7 @@
 
 #include "equalize/equalize_local_energy.h"
 #include "host/intake.h"
-#include "host/scratch.h"
+#include "core/scratch.h"
 
 namespace equalize_adapter {
 

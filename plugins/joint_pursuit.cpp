@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "host/intake.h"
-#include "host/scratch.h"
+#include "core/scratch.h"
 #include "pursuit/joint_pursuit.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "detect/match_score.h"
 #include "host/intake.h"
-#include "host/round_arg.h"
-#include "host/scratch.h"
+#include "core/round_arg.h"
+#include "core/scratch.h"
 
 namespace {
 

@@ -28,5 +28,5 @@ void mexFunction(int nlhs, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[])
     checkSharing(in);
 
     // Do the job.
-    reverseColumns(call);
+    mirrorColumns(call);
 }

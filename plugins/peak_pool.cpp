@@ -5,8 +5,8 @@
 
 #include "detect/peak_pool.h"
 #include "host/intake.h"
-#include "host/round_arg.h"
-#include "host/scratch.h"
+#include "core/round_arg.h"
+#include "core/scratch.h"
 
 namespace {
 

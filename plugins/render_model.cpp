@@ -9,8 +9,8 @@
 
 #include "detect/render_model.h"
 #include "host/intake.h"
-#include "host/round_arg.h"
-#include "host/scratch.h"
+#include "core/round_arg.h"
+#include "core/scratch.h"
 
 namespace {
 

@@ -84,5 +84,5 @@ void mexFunction(int nlhs, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[])
     }
 
     // Do the job.
-    resampleRotated(call);
+    rotateCrop(call);
 }

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "host/intake.h"
-#include "host/round_arg.h"
-#include "host/scratch.h"
+#include "core/round_arg.h"
+#include "core/scratch.h"
 #include "maputil/saturate.h"
 
 namespace {
@@ -65,5 +65,5 @@ void mexFunction(int nlhs, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[])
 
     // Do the job.
     call.responseMaps = {maps, N};
-    saturateGrid(call);
+    saturate(call);
 }

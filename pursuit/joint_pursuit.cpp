@@ -1,102 +1,32 @@
+// The entry of joint_pursuit: the plain loops and the lanes of every
+// instruction set in one table per step, every step of the call on the
+// active target, and the passes that select and place the elements.
 #include "pursuit/joint_pursuit.h"
 
 #include <cmath>
 
-#include "host/scratch.h"
-#include "pursuit/draw_stamp.h"
+#include "core/simd_dispatch.h"
+#include "elements/draw_stamp.h"
 #include "pursuit/inhibit_and_repool.h"
-#include "pursuit/joint_pursuit_fast.h"
-#include "pursuit/local_max_search.h"
 
-namespace {
+#define KERNELS_SIMD_BODY "pursuit/joint_pursuit_simd.inc"
+#include "core/simd_each_target.inc"
 
-// A table of `count` references, then `count` zero-filled maps in entry order.
-template <class T>
-T** allocateMaps(int64_t count, int64_t cells) {
-    T** maps = scratchArray<T*>(static_cast<size_t>(count));
-    for (int64_t k = 0; k < count; ++k) maps[k] = scratchArray<T>(static_cast<size_t>(cells));
-    return maps;
+KERNELS_EXPORT(fillPooling);
+KERNELS_EXPORT(selectElement);
+KERNELS_EXPORT(inhibitAndRepool);
+
+void poolInterior(JointPursuitCall& call, SimdTarget target) {
+    allocatePooling(call);
+    KERNELS_DISPATCH(fillPooling, target)(call);
 }
 
-// Each map in entry order, then the table.
-template <class T>
-void releaseMaps(T**& maps, int64_t count) {
-    for (int64_t k = 0; k < count; ++k) scratchFree(maps[k]);
-    scratchFree(maps);
-    maps = nullptr;
+void inhibitAndRepool(JointPursuitCall& call, SimdTarget target, int32_t image, int32_t orientation, int32_t x0,
+                      int32_t y0) {
+    KERNELS_DISPATCH(inhibitAndRepool, target)(call, image, orientation, x0, y0);
 }
 
-void clearCanvas(float* canvas, int64_t cells) {
-    for (int64_t k = 0; k < cells; ++k) canvas[k] = 0.0f;
-}
-
-}  // namespace
-
-void clearCanvases(const JointPursuitCall& call) {
-    const int64_t cells = static_cast<int64_t>(call.extentX) * call.extentY;
-    clearCanvas(call.commonCanvas, cells);
-    for (int32_t i = 0; i < call.imageCount; ++i) clearCanvas(call.canvases[i], cells);
-}
-
-void poolInterior(JointPursuitCall& call) {
-    const int32_t O = call.orientationCount;
-    const int32_t N = call.imageCount;
-    const int32_t X = call.extentX;
-    const int64_t cells = static_cast<int64_t>(X) * call.extentY;
-    const int64_t gridCount = static_cast<int64_t>(N) * O;
-    call.pooledTotals = allocateMaps<float>(O, cells);
-    call.pooledMaps = allocateMaps<float>(gridCount, cells);
-    call.winnerMaps = allocateMaps<int32_t>(gridCount, cells);
-
-    const int32_t margin = call.positionShiftLimit + call.stampHalfSize;
-    call.xStart = margin + 2;
-    call.yStart = margin + 2;
-    call.xEnd = call.extentX - margin - 1;
-    call.yEnd = call.extentY - margin - 1;
-
-    if (poolInteriorFast(call)) return;  // the SIMD path where the CPU has one
-    const MapGrid<const float> responses = {call.responseMaps.maps, call.responseMaps.rows};
-    for (int32_t x = call.xStart; x <= call.xEnd; ++x) {
-        for (int32_t y = call.yStart; y <= call.yEnd; ++y) {
-            const int64_t offset = mapOffset(x, y, X);
-            for (int32_t o = 0; o < O; ++o) {
-                float& total = call.pooledTotals[o][offset];
-                total = 0.0f;
-                for (int32_t i = 0; i < N; ++i) {
-                    const SearchResult found =
-                        localMaxSearch(call.neighbourTable, responses, X, call.extentY, i, o, x, y);
-                    call.pooledMaps[gridEntry(call, i, o)][offset] = found.value;
-                    call.winnerMaps[gridEntry(call, i, o)][offset] = found.winner;
-                    total = total + found.value;
-                }
-            }
-        }
-    }
-}
-
-CalibrationValue interpolateCalibration(const JointPursuitCall& call, float mean) {
-    const double* key = call.calibrationKey;
-    const double* weight = call.calibrationWeight;
-    const double* offset = call.calibrationOffset;
-    const int32_t last = call.calibrationLength - 1;
-    const double m = static_cast<double>(mean);
-
-    // The highest row whose key does not exceed m; the walk stops at row 0.
-    int32_t j = last;
-    while (j > 0 && key[j] > m) --j;
-    if (j == last) return {weight[last], offset[last]};  // not extrapolated above the last key
-    if (key[j] > m) return {weight[0], offset[0]};       // nor below the first: row 0 as it stands
-
-    const float f = static_cast<float>((m - key[j]) / (key[j + 1] - key[j]));
-    const double fraction = static_cast<double>(f);
-    CalibrationValue value;
-    value.weight = weight[j] + (weight[j + 1] - weight[j]) * fraction;
-    value.offset = offset[j] + (offset[j + 1] - offset[j]) * fraction;
-    return value;
-}
-
-void pursueElements(JointPursuitCall& call) {
-    const int32_t O = call.orientationCount;
+void pursueElements(JointPursuitCall& call, SimdTarget target) {
     const int32_t N = call.imageCount;
     const int32_t X = call.extentX;
     const int32_t Y = call.extentY;
@@ -107,25 +37,11 @@ void pursueElements(JointPursuitCall& call) {
         // Selection: the first strictly largest total in scan order. When no
         // total exceeds -1e10 the first interior position at orientation 0
         // stands, so the pass still places an element inside the maps.
-        float best = -1e10f;
-        int32_t bestO = 0;
-        int32_t bestX = call.xStart;
-        int32_t bestY = call.yStart;
-        if (!selectElementFast(call, best, bestO, bestX, bestY))  // else the plain scan
-        for (int32_t x = call.xStart; x <= call.xEnd; ++x) {
-            for (int32_t y = call.yStart; y <= call.yEnd; ++y) {
-                const int64_t offset = mapOffset(x, y, X);
-                for (int32_t o = 0; o < O; ++o) {
-                    const float total = call.pooledTotals[o][offset];
-                    if (total > best) {
-                        best = total;
-                        bestO = o;
-                        bestX = x;
-                        bestY = y;
-                    }
-                }
-            }
-        }
+        const SelectedElement selected = KERNELS_DISPATCH(selectElement, target)(call);
+        const float best = selected.total;
+        const int32_t bestO = selected.orientation;
+        const int32_t bestX = selected.x;
+        const int32_t bestY = selected.y;
 
         call.elementOrientation[k] = static_cast<double>(bestO);
         call.elementX[k] = static_cast<double>(bestX);
@@ -147,25 +63,19 @@ void pursueElements(JointPursuitCall& call) {
             if (u > 0.0f) {
                 drawStamp(call.canvases[i], X, Y, stamps, shiftedO, shiftedX, shiftedY,
                           std::sqrt(static_cast<double>(u)));
-                inhibitAndRepool(call, i, shiftedO, shiftedX, shiftedY);
+                KERNELS_DISPATCH(inhibitAndRepool, target)(call, i, shiftedO, shiftedX, shiftedY);
             }
         }
     }
 }
 
-void releasePooling(JointPursuitCall& call) {
-    const int64_t gridCount = static_cast<int64_t>(call.imageCount) * call.orientationCount;
-    releaseMaps(call.pooledTotals, call.orientationCount);
-    releaseMaps(call.pooledMaps, gridCount);
-    releaseMaps(call.winnerMaps, gridCount);
-}
-
 void jointPursuit(JointPursuitCall& call) {
+    const SimdTarget target = activeSimdTarget();
     clearCanvases(call);
     call.neighbourTable =
         buildNeighbourTable(call.orientationCount, call.positionShiftLimit, call.orientationShiftLimit);
-    poolInterior(call);
-    pursueElements(call);
+    poolInterior(call, target);
+    pursueElements(call, target);
     releasePooling(call);
     releaseNeighbourTable(call.neighbourTable);
 }

@@ -9,7 +9,9 @@
 #include <cstdint>
 
 #include "core/map_grid.h"
-#include "pursuit/neighbour_table.h"
+#include "elements/neighbour_table.h"
+
+enum class SimdTarget : int32_t;  // core/cpu_dispatch.h
 
 // The per-call record every operation of the kernel shares: parameters and
 // data pointers filled at intake, the neighbourhood table, the interior and
@@ -58,15 +60,42 @@ struct CalibrationValue {
     double offset;
 };
 
-// The whole call: clears the canvases, builds the neighbourhood table, pools
-// the interior, runs the K passes and releases every scratch table.
+// The kernel of joint_pursuit, the whole call: clears the canvases, builds
+// the neighbourhood table, pools the interior, runs the K passes and releases
+// every scratch table.
 void jointPursuit(JointPursuitCall& call);
 
-// The steps of jointPursuit, in the order it runs them.
+// The steps of jointPursuit, in the order it runs them. Those taking a
+// target run their dispatched parts (core/simd_dispatch.h) on it.
 void clearCanvases(const JointPursuitCall& call);
-void poolInterior(JointPursuitCall& call);
-void pursueElements(JointPursuitCall& call);
+void poolInterior(JointPursuitCall& call, SimdTarget target);  // allocatePooling, then fillPooling
+void pursueElements(JointPursuitCall& call, SimdTarget target);
 void releasePooling(JointPursuitCall& call);  // the three scratch tables
+
+// Allocates the three scratch tables and fixes the interior.
+void allocatePooling(JointPursuitCall& call);
+
+// The element a pass selects: the first largest pooled total in scan order
+// (x, y, then orientation), at least -1e10.
+struct SelectedElement {
+    float total;
+    int32_t orientation;
+    int32_t x;
+    int32_t y;
+};
+
+namespace plain {
+// The steps jointPursuit dispatches, as the plain loops (inhibitAndRepool is
+// in pursuit/inhibit_and_repool.h).
+
+// After allocatePooling: fills the pooled maps, winner maps and totals of the
+// interior.
+void fillPooling(JointPursuitCall& call);
+
+// The selection scan. When no total exceeds -1e10 the first interior
+// position at orientation 0 stands, with -1e10.
+SelectedElement selectElement(const JointPursuitCall& call);
+}  // namespace plain
 
 // Linear interpolation in the calibration table at a mean pooled response:
 // the last row at or above the last key, the row itself at a key (the highest

@@ -63,7 +63,7 @@ struct SaturateArgs {
         call.orientationCount = O;
         call.saturationLevel = s;
         call.responseMaps = {pointers.data(), N};
-        saturateGrid(call);
+        saturate(call);
         return copies;
     }
 };

@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "pursuit/draw_stamp.h"
+#include "elements/draw_stamp.h"
 
 namespace {
 

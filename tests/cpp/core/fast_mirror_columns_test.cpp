@@ -21,7 +21,7 @@ std::vector<uint32_t> mirrorOn(SimdTarget target, const std::vector<uint32_t>& m
     fasttest::ForcedTarget forced(target);
     EXPECT_TRUE(forced.ok());
     const MirrorColumnsCall call = {out.data(), matrix.data(), R, C};
-    reverseColumns(call);
+    mirrorColumns(call);
     return out;
 }
 

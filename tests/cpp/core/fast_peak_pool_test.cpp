@@ -132,19 +132,46 @@ TEST(FastPeakPool, EveryTargetIsReportedAndForcible) {
     }
     EXPECT_TRUE(simdTargetAvailable(SimdTarget::Plain));
     EXPECT_TRUE(simdTargetAvailable(bestSimdTarget()));
-    EXPECT_EQ(activeSimdTarget(), bestSimdTarget());
+    const SimdTarget automatic = fasttest::cappedChoice();
+    EXPECT_EQ(activeSimdTarget(), automatic);
     for (SimdTarget t : fasttest::fastTargets()) {
         fasttest::ForcedTarget force(t);
         EXPECT_TRUE(force.ok());
-        EXPECT_EQ(activeSimdTarget(), t);
+        EXPECT_EQ(activeSimdTarget(), t);  // a forced target ignores the cap
     }
-    EXPECT_EQ(activeSimdTarget(), bestSimdTarget());
+    EXPECT_EQ(activeSimdTarget(), automatic);
 #if defined(KERNELS_SIMD_SSE2)
     EXPECT_FALSE(forceSimdTarget(SimdTarget::Neon));
 #else
     EXPECT_FALSE(forceSimdTarget(SimdTarget::Avx2));
 #endif
+    EXPECT_EQ(activeSimdTarget(), automatic);
+}
+
+TEST(FastPeakPool, TheCapLimitsTheAutomaticChoice) {
+    const SimdTarget capBefore = simdTargetCap();
+    for (SimdTarget cap : {SimdTarget::Plain, SimdTarget::Sse2, SimdTarget::Avx2, SimdTarget::Neon}) {
+        SCOPED_TRACE(simdTargetName(cap));
+        setSimdTargetCap(cap);
+        EXPECT_EQ(simdTargetCap(), cap);
+        const SimdTarget chosen = activeSimdTarget();
+        EXPECT_TRUE(simdTargetAvailable(chosen));
+        EXPECT_LE(static_cast<int32_t>(chosen), static_cast<int32_t>(cap));
+        // No available target lies between the choice and the cap.
+        for (SimdTarget t : fasttest::allTargets()) {
+            if (static_cast<int32_t>(t) <= static_cast<int32_t>(cap)) {
+                EXPECT_LE(static_cast<int32_t>(t), static_cast<int32_t>(chosen));
+            }
+        }
+        for (SimdTarget t : fasttest::allTargets()) {
+            fasttest::ForcedTarget force(t);
+            EXPECT_EQ(activeSimdTarget(), t);
+        }
+        EXPECT_EQ(activeSimdTarget(), chosen);
+    }
+    clearSimdTargetCap();
     EXPECT_EQ(activeSimdTarget(), bestSimdTarget());
+    setSimdTargetCap(capBefore);
 }
 
 }  // namespace

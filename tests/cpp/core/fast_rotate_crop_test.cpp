@@ -28,11 +28,11 @@ std::vector<uint32_t> resampleOn(SimdTarget target, const Geometry& g, const std
     fasttest::ForcedTarget forced(target);
     EXPECT_TRUE(forced.ok());
     const RotateCropCall call = {patch.data(), source.data(), g.A, g.B, g.P, g.Q, g.W, g.H, g.SW, g.SH, g.angle};
-    resampleRotated(call);
+    rotateCrop(call);
     return patch;
 }
 
-// Within the limits of resampleRotated: every offset and reached position fits 32 bits.
+// Within the limits of rotateCrop: every offset and reached position fits 32 bits.
 bool withinLimits(const Geometry& g) {
     if (g.W < 1 || g.H < 1) return true;
     const RotateCropCall call = {nullptr, nullptr, g.A, g.B, g.P, g.Q, g.W, g.H, g.SW, g.SH, g.angle};

@@ -71,7 +71,7 @@ std::vector<std::vector<float>> saturateOn(SimdTarget target, const SaturateCase
     call.responseMaps = {pointers.data(), call.imageCount};
     fasttest::ForcedTarget forced(target);
     EXPECT_TRUE(forced.ok());
-    saturateGrid(call);
+    saturate(call);
     return maps;
 }
 

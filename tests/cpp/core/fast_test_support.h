@@ -64,15 +64,37 @@ inline int64_t firstBitDifference(const float* a, const float* b, size_t count) 
     return -1;
 }
 
+// Every target of the dispatch tables this machine runs, Plain first.
+inline std::vector<SimdTarget> allTargets() {
+    SimdTarget all[kSimdTargetCount];
+    const int32_t n = availableSimdTargets(all);
+    return std::vector<SimdTarget>(all, all + n);
+}
+
+// For a test parameterised over allTargets(): the target's name.
+inline std::string targetName(const testing::TestParamInfo<SimdTarget>& info) {
+    return simdTargetName(info.param);
+}
+
 // The instruction sets this machine runs, Plain excluded.
 inline std::vector<SimdTarget> fastTargets() {
-    SimdTarget all[4];
+    SimdTarget all[kSimdTargetCount];
     const int32_t n = availableSimdTargets(all);
     std::vector<SimdTarget> out;
     for (int32_t k = 0; k < n; ++k) {
         if (all[k] != SimdTarget::Plain) out.push_back(all[k]);
     }
     return out;
+}
+
+// What activeSimdTarget() picks with nothing forced: the best available
+// target no higher than simdTargetCap().
+inline SimdTarget cappedChoice() {
+    SimdTarget chosen = SimdTarget::Plain;
+    for (SimdTarget t : allTargets()) {
+        if (static_cast<int32_t>(t) <= static_cast<int32_t>(simdTargetCap())) chosen = t;
+    }
+    return chosen;
 }
 
 // Forces a target while alive.

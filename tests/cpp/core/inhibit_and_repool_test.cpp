@@ -1,5 +1,6 @@
 // Inhibition of one image around an element and the refresh of the pooled
-// values, winners and totals that it removes, on hand-made fixtures.
+// values, winners and totals that it removes, on hand-made fixtures, on every
+// target of the dispatch tables (the plain loops included).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,10 +9,11 @@
 #include <limits>
 #include <vector>
 
+#include "fast_test_support.h"
 #include "host/own/own_host.h"
 #include "pursuit/inhibit_and_repool.h"
 #include "pursuit/joint_pursuit.h"
-#include "pursuit/local_max_search.h"
+#include "elements/local_max_search.h"
 
 namespace {
 
@@ -30,6 +32,8 @@ struct Fixture {
     std::vector<float*> responsePointers;
     std::vector<const double*> maskPointers;
     JointPursuitCall call = {};
+
+    SimdTarget target = SimdTarget::Plain;
 
     Fixture(int n, int o, int x, int y, int l, int s, int halfSize, float response = 0.0f, double factor = 1.0)
         : N(n), O(o), X(x), Y(y), h(halfSize), responses(n * o, std::vector<float>(x * y, response)),
@@ -52,7 +56,7 @@ struct Fixture {
     }
     void pool() {
         call.neighbourTable = buildNeighbourTable(O, call.positionShiftLimit, call.orientationShiftLimit);
-        poolInterior(call);
+        poolInterior(call, target);
     }
     int64_t at(int x, int y) const { return (x - 1) + static_cast<int64_t>(X) * (y - 1); }
     float& response(int i, int o, int x, int y) { return responses[i + N * o][at(x, y)]; }
@@ -92,19 +96,22 @@ void fillQuarterSteps(Fixture& f, uint32_t seed) {
     }
 }
 
-TEST(InhibitAndRepool, MasksOfOnesChangeNothing) {
+class InhibitAndRepool : public testing::TestWithParam<SimdTarget> {};
+
+TEST_P(InhibitAndRepool, MasksOfOnesChangeNothing) {
     Fixture f(2, 3, 16, 14, 1, 1, 2, 0.0f, 1.0);
+    f.target = GetParam();
     fillQuarterSteps(f, 3);
     f.response(1, 2, 8, 7) = std::numeric_limits<float>::quiet_NaN();
     f.response(1, 0, 9, 7) = -0.0f;
     f.response(1, 1, 7, 8) = 1e-40f;  // subnormal: the round trip through double keeps it
     f.pool();
     const std::vector<uint32_t> before = f.state();
-    inhibitAndRepool(f.call, 1, 2, 8, 7);
+    inhibitAndRepool(f.call, f.target, 1, 2, 8, 7);
     EXPECT_EQ(f.state(), before);
 }
 
-TEST(InhibitAndRepool, MasksOfZerosRemoveTheWindowAndRefreshWhatItFed) {
+TEST_P(InhibitAndRepool, MasksOfZerosRemoveTheWindowAndRefreshWhatItFed) {
     struct Place {
         const char* what;
         int x0, y0;
@@ -114,6 +121,7 @@ TEST(InhibitAndRepool, MasksOfZerosRemoveTheWindowAndRefreshWhatItFed) {
     for (const Place& p : places) {
         SCOPED_TRACE(p.what);
         Fixture f(2, 3, 18, 16, 2, 1, 1, 0.0f, 0.0);
+        f.target = GetParam();
         fillQuarterSteps(f, 11);
         f.pool();
         std::vector<std::vector<float>> responsesBefore = f.responses;
@@ -124,7 +132,7 @@ TEST(InhibitAndRepool, MasksOfZerosRemoveTheWindowAndRefreshWhatItFed) {
             }
         }
         const std::vector<uint32_t> all = f.state();
-        inhibitAndRepool(f.call, 1, 1, p.x0, p.y0);
+        inhibitAndRepool(f.call, f.target, 1, 1, p.x0, p.y0);
 
         const NeighbourTable& t = f.call.neighbourTable;
         size_t k = 0;
@@ -168,7 +176,7 @@ TEST(InhibitAndRepool, MasksOfZerosRemoveTheWindowAndRefreshWhatItFed) {
 // x = 7, the refresh window x = 6. Position (6, 8) of orientation 0 (steps
 // along x) wins with its step +1 onto (7, 8), the window's edge; position
 // (9, 5) of orientation 1 (steps along y) wins with its step +1 onto (9, 6).
-TEST(InhibitAndRepool, RefreshAtTheEdgeOfTheWindow) {
+TEST_P(InhibitAndRepool, RefreshAtTheEdgeOfTheWindow) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         const char* what;
@@ -180,6 +188,7 @@ TEST(InhibitAndRepool, RefreshAtTheEdgeOfTheWindow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Fixture f(1, 2, 15, 15, 1, 0, 1, 0.0f, 1.0);
+        f.target = GetParam();
         f.response(0, 0, 5, 8) = 2.0f;
         f.response(0, 0, 6, 8) = 1.0f;
         f.response(0, 0, 7, 8) = 8.0f;
@@ -193,7 +202,7 @@ TEST(InhibitAndRepool, RefreshAtTheEdgeOfTheWindow) {
         ASSERT_EQ(f.winner(0, 0, 6, 8), 2);
         ASSERT_EQ(f.pooled(0, 1, 9, 5), 6.0f);
         ASSERT_EQ(f.winner(0, 1, 9, 5), 2);
-        inhibitAndRepool(f.call, 0, 0, 9, 8);
+        inhibitAndRepool(f.call, f.target, 0, 0, 9, 8);
         if (c.refreshed) {
             EXPECT_EQ(f.pooled(0, 0, 6, 8), 2.0f);
             EXPECT_EQ(f.winner(0, 0, 6, 8), 1);  // step -1
@@ -214,27 +223,29 @@ TEST(InhibitAndRepool, RefreshAtTheEdgeOfTheWindow) {
     }
 }
 
-TEST(InhibitAndRepool, ScalesInDoubleAndRoundsOnce) {
+TEST_P(InhibitAndRepool, ScalesInDoubleAndRoundsOnce) {
     // 0.1f * 0.9 in double rounds to 0x3db851ec; a single-precision product
     // of 0.1f and 0.9f would give 0x3db851eb. Only scaled: the pooled value stays.
     Fixture f(1, 1, 3, 3, 0, 0, 0, 0.0f, 0.9);
+    f.target = GetParam();
     f.response(0, 0, 2, 2) = 0.1f;
     f.pool();
-    inhibitAndRepool(f.call, 0, 0, 2, 2);
+    inhibitAndRepool(f.call, f.target, 0, 0, 2, 2);
     EXPECT_EQ(bitsOf(f.response(0, 0, 2, 2)), 0x3db851ecu);
     EXPECT_EQ(f.pooled(0, 0, 2, 2), 0.1f);
 }
 
-TEST(InhibitAndRepool, TotalsAreCorrectedByTheSingleChangeNotSummedAgain) {
+TEST_P(InhibitAndRepool, TotalsAreCorrectedByTheSingleChangeNotSummedAgain) {
     {
         // One interior position (2, 2). The total 1e8 + 1 rounds to 1e8; removing
         // image 0's 1e8 leaves 1e8 + (0 - 1e8) = 0, where a fresh sum would give 1.
         Fixture f(2, 1, 3, 3, 0, 0, 0, 0.0f, 0.0);
+        f.target = GetParam();
         f.response(0, 0, 2, 2) = 1e8f;
         f.response(1, 0, 2, 2) = 1.0f;
         f.pool();
         ASSERT_EQ(f.total(0, 2, 2), 1e8f);
-        inhibitAndRepool(f.call, 0, 0, 2, 2);
+        inhibitAndRepool(f.call, f.target, 0, 0, 2, 2);
         EXPECT_EQ(f.pooled(0, 0, 2, 2), 0.0f);
         EXPECT_EQ(f.total(0, 2, 2), 0.0f);
     }
@@ -244,16 +255,20 @@ TEST(InhibitAndRepool, TotalsAreCorrectedByTheSingleChangeNotSummedAgain) {
         // 2^-20. The change 1e-8 - 1 rounds to -1 in single, so the total
         // becomes exactly (1 + 2^-20) - 1 = 2^-20.
         Fixture f(2, 1, 5, 5, 1, 0, 0, 0.0f, 0.0);
+        f.target = GetParam();
         f.response(0, 0, 3, 3) = 1.0f;
         f.response(0, 0, 2, 3) = 1e-8f;
         f.response(1, 0, 3, 3) = std::ldexp(1.0f, -20);
         f.pool();
         ASSERT_EQ(f.total(0, 3, 3), 1.0f + std::ldexp(1.0f, -20));
-        inhibitAndRepool(f.call, 0, 0, 3, 3);
+        inhibitAndRepool(f.call, f.target, 0, 0, 3, 3);
         EXPECT_EQ(f.pooled(0, 0, 3, 3), 1e-8f);
         EXPECT_EQ(f.winner(0, 0, 3, 3), 1);
         EXPECT_EQ(f.total(0, 3, 3), std::ldexp(1.0f, -20));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryTarget, InhibitAndRepool, testing::ValuesIn(fasttest::allTargets()),
+                         fasttest::targetName);
 
 }  // namespace

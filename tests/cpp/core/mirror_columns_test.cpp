@@ -14,7 +14,7 @@ const uint32_t kSentinel = 0xDEADBEEFu;
 std::vector<uint32_t> mirror(const std::vector<uint32_t>& matrix, int R, int C) {
     std::vector<uint32_t> out(static_cast<size_t>(R) * C + 2, kSentinel);
     MirrorColumnsCall call = {out.data(), matrix.data(), R, C};
-    reverseColumns(call);
+    mirrorColumns(call);
     return out;
 }
 
@@ -61,7 +61,7 @@ TEST(MirrorColumns, MirroringTwiceRestoresEveryBit) {
 TEST(MirrorColumns, CountsBelowOneWriteNothing) {
     for (const auto& [R, C] : {std::pair(0, 3), std::pair(3, 0), std::pair(-1, 4), std::pair(4, -7)}) {
         MirrorColumnsCall call = {nullptr, nullptr, R, C};
-        reverseColumns(call);  // would fault on any access
+        mirrorColumns(call);  // would fault on any access
     }
 }
 

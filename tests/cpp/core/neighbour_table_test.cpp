@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "host/own/own_host.h"
-#include "pursuit/local_max_search.h"
-#include "pursuit/neighbour_table.h"
+#include "elements/local_max_search.h"
+#include "elements/neighbour_table.h"
 
 namespace {
 

@@ -37,7 +37,7 @@ std::vector<uint32_t> resample(const Geometry& g, double angle) {
     const std::vector<uint32_t> source = namedSource(g.SW, g.SH);
     std::vector<uint32_t> patch(static_cast<size_t>(g.W) * g.H + 2, kSentinel);
     RotateCropCall call = {patch.data(), source.data(), g.A, g.B, g.P, g.Q, g.W, g.H, g.SW, g.SH, angle};
-    resampleRotated(call);
+    rotateCrop(call);
     return patch;
 }
 
@@ -133,13 +133,13 @@ TEST(RotateCrop, CopiesEveryBitPattern) {
     std::vector<uint32_t> patch(12, kSentinel);
     // 4 x 3 from 4 x 3, centre to centre, no rotation: an exact copy.
     RotateCropCall call = {patch.data(), special.data(), 2, 2, 2, 2, 4, 3, 4, 3, 0.0};
-    resampleRotated(call);
+    rotateCrop(call);
     EXPECT_EQ(patch, special);
     // Half a turn about the middle of a 3 x 3 block reverses it.
     const std::vector<uint32_t> block(special.begin(), special.begin() + 9);
     std::vector<uint32_t> turned(9, kSentinel);
     call = {turned.data(), block.data(), 2, 2, 2, 2, 3, 3, 3, 3, kPi};
-    resampleRotated(call);
+    rotateCrop(call);
     EXPECT_EQ(turned, std::vector<uint32_t>(block.rbegin(), block.rend()));
 }
 
@@ -147,13 +147,13 @@ TEST(RotateCrop, EmptyExtents) {
     // W or H below 1: nothing is written; the arrays are not even touched.
     for (const auto& [W, H] : {std::pair(0, 5), std::pair(5, 0), std::pair(-3, 4), std::pair(-2, -2)}) {
         RotateCropCall call = {nullptr, nullptr, 1, 1, 1, 1, W, H, 4, 4, 0.5};
-        resampleRotated(call);
+        rotateCrop(call);
     }
     // SW or SH below 1: the source is never read and the patch becomes zero.
     for (const auto& [SW, SH] : {std::pair(0, 5), std::pair(5, 0), std::pair(-1, -1)}) {
         std::vector<uint32_t> patch(6, kSentinel);
         RotateCropCall call = {patch.data(), nullptr, 1, 1, 1, 1, 2, 2, SW, SH, 0.0};
-        resampleRotated(call);
+        rotateCrop(call);
         EXPECT_EQ(patch, (std::vector<uint32_t>{0, 0, 0, 0, kSentinel, kSentinel}));
     }
 }

@@ -80,7 +80,7 @@ struct Grid {
         call.orientationCount = O;
         call.saturationLevel = s;
         call.responseMaps = {pointers.data(), call.imageCount};
-        saturateGrid(call);
+        ::saturate(call);
     }
 };
 

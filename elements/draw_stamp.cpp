@@ -1,4 +1,4 @@
-#include "pursuit/draw_stamp.h"
+#include "elements/draw_stamp.h"
 
 #include <algorithm>
 

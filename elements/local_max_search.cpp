@@ -1,4 +1,4 @@
-#include "pursuit/local_max_search.h"
+#include "elements/local_max_search.h"
 
 SearchResult localMaxSearch(const NeighbourTable& table, MapGrid<const float> responses, int32_t extentX,
                             int32_t extentY, int32_t image, int32_t orientation, int32_t x, int32_t y) {

@@ -1,8 +1,8 @@
-#include "pursuit/neighbour_table.h"
+#include "elements/neighbour_table.h"
 
 #include <cmath>
 
-#include "host/scratch.h"
+#include "core/scratch.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/map_grid.h"
-#include "pursuit/neighbour_table.h"
+#include "elements/neighbour_table.h"
 
 struct SearchResult {
     float value;     // the pooled value, -1e10 when no entry wins

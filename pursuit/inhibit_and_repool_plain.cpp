@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-#include "pursuit/joint_pursuit_fast.h"
-#include "pursuit/local_max_search.h"
+#include "elements/local_max_search.h"
 
-void inhibitAndRepool(JointPursuitCall& call, int32_t image, int32_t orientation, int32_t x0, int32_t y0) {
-    if (inhibitAndRepoolFast(call, image, orientation, x0, y0)) return;  // the SIMD path where the CPU has one
+void plain::inhibitAndRepool(JointPursuitCall& call, int32_t image, int32_t orientation, int32_t x0, int32_t y0) {
     const int32_t O = call.orientationCount;
     const int32_t X = call.extentX;
     const int32_t Y = call.extentY;
