@@ -27,19 +27,14 @@ foreach(name IN LISTS KERNELS_PLUGINS)
   target_link_options(${name} PRIVATE ${octave_ldflags})
   target_link_libraries(${name} PRIVATE kernels_core)
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".mex" LIBRARY_OUTPUT_DIRECTORY ${KERNELS_MEX_DIR})
-  add_custom_command(TARGET ${name} POST_BUILD
-                     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/toolbox/${name}.m
-                             ${KERNELS_MEX_DIR}/${name}.m)
 endforeach()
 
-# M helpers that ship with the plug-ins (allocation of unshared outputs).
-file(GLOB toolbox_helpers CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/toolbox ${CMAKE_SOURCE_DIR}/toolbox/*.m)
-add_custom_target(toolbox_helpers ALL)
-foreach(helper IN LISTS toolbox_helpers)
-  string(REGEX REPLACE "\\.m$" "" helper_name "${helper}")
-  if(NOT helper_name IN_LIST KERNELS_PLUGINS)
-    add_custom_command(TARGET toolbox_helpers POST_BUILD
-                       COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/toolbox/${helper}
-                               ${KERNELS_MEX_DIR}/${helper})
-  endif()
+# Every help file beside its plug-in, and the M helpers that ship with the
+# plug-ins (allocation of unshared outputs). A copy at configure time: CMake
+# reconfigures whenever one of them changes, so a help-only edit reaches
+# build/mex without relinking anything.
+file(GLOB toolbox_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/toolbox ${CMAKE_SOURCE_DIR}/toolbox/*.m)
+foreach(file IN LISTS toolbox_files)
+  configure_file(${CMAKE_SOURCE_DIR}/toolbox/${file} ${KERNELS_MEX_DIR}/${file} COPYONLY)
 endforeach()
+
