@@ -8,6 +8,7 @@
 
 #include "core/round_arg.h"
 #include "core/scratch.h"
+#include "core/shift_reach.h"
 
 struct DataBlock {
     uintptr_t begin;
@@ -160,6 +161,7 @@ void failCall(const Intake& in, const char* reason, const char* format, ...) {
 Intake beginIntake(const char* function, const char* const* names, int argumentCount, int nlhs, int nrhs,
                    const mxArray* prhs[]) {
     Intake in = {function, names, nrhs, prhs, nullptr, 0, 0, nullptr, {}};
+    nameScratchOwner(function);
     if (nlhs > 0) {
         failCall(in, "tooManyOutputs",
                  "returns no outputs; it writes its results into the arrays it is given.");
@@ -408,6 +410,7 @@ void checkWritable(const Intake& in, int index, const mxArray* array, int64_t ce
 
 Intake beginIntake(const ArgumentTable& table, int nlhs, int nrhs, const mxArray* prhs[]) {
     Intake in = {table.function, nullptr, nrhs, prhs, nullptr, 0, 0, table.entries, {}};
+    nameScratchOwner(table.function);
     if (nlhs > 0) {
         failCall(in, "tooManyOutputs", "returns no outputs; it writes its results into the arrays it is given.");
     }
@@ -493,4 +496,29 @@ void** gatherCells(Intake& in, int index, int32_t rows, int32_t columns, int64_t
         }
     }
     return table;
+}
+
+void checkNeighbourhood(const Intake& in, int index, int32_t O, int32_t L, int32_t S) {
+    int64_t entries = 0;
+    const int64_t bytes = neighbourTableBytes(O, L, S, &entries);
+    if (entries > INT32_MAX || bytes > kAddressableBytes) {
+        failArgument(in, index, "tooLarge",
+                     "and orientationShiftLimit give a neighbourhood of (2L + 1)(2S + 1) = %lld entries per "
+                     "orientation, more than a table can hold.",
+                     static_cast<long long>(entries));
+    }
+}
+
+void checkNondecreasing(const Intake& in, int index, const double* values, int64_t count) {
+    for (int64_t j = 0; j < count; ++j) {
+        if (std::isnan(values[j])) {
+            failArgument(in, index, "outOfRange", "entry %lld is NaN; the keys must be numbers.",
+                         static_cast<long long>(j + 1));
+        }
+        if (j > 0 && values[j] < values[j - 1]) {
+            failArgument(in, index, "outOfRange",
+                         "must never decrease, but entry %lld (%.17g) is below entry %lld (%.17g).",
+                         static_cast<long long>(j + 1), values[j], static_cast<long long>(j), values[j - 1]);
+        }
+    }
 }

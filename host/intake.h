@@ -193,6 +193,17 @@ T** gatherGrid(Intake& in, int index, int32_t rows, int32_t columns, int64_t cel
 // check every array they return for writing; this is the check itself.
 void checkWritable(const Intake& in, int index, const mxArray* array, int64_t cell);
 
+// A neighbour table of O orientations and the limits L and S (argument
+// `index` is L) must be countable in 32 bits and addressable: tooLarge if not.
+void checkNeighbourhood(const Intake& in, int index, int32_t O, int32_t L, int32_t S);
+
+// Entries 0..count-1 of a double vector must be numbers that never decrease.
+void checkNondecreasing(const Intake& in, int index, const double* values, int64_t count);
+
+// The plug-in named in an outOfMemory error when the host cannot give the
+// scratch memory asked for (host/scratch.cpp); set by beginIntake.
+void nameScratchOwner(const char* function);
+
 // ---- Older, positional interface (still used by tests of the helpers) ------
 
 // Checks nlhs (the plug-ins return nothing) and that at least argumentCount

@@ -1,5 +1,4 @@
-// mirror_columns(mirrored, matrix, rowCount, columnCount)
-// Entry adapter: checks the arguments, then writes the mirrored matrix.
+// mirror_columns: checks the arguments, then writes the mirrored matrix.
 #include <cstdint>
 
 #include "host/intake.h"
@@ -7,24 +6,32 @@
 
 namespace {
 
-enum { IN_MIRRORED, IN_MATRIX, IN_ROW_COUNT, IN_COLUMN_COUNT, IN_COUNT };
+enum { IN_MIRRORED, IN_MATRIX, IN_ROWS, IN_COLUMNS };
 
-const char* const kNames[IN_COUNT] = {"mirrored", "matrix", "rowCount", "columnCount"};
+const Argument kArguments[] = {
+    arg::array("mirrored", ArrayKind::FourByte, Access::Written),
+    arg::array("matrix", ArrayKind::FourByte),
+    arg::integer("rowCount", arg::kMin, arg::kMax),
+    arg::integer("columnCount", arg::kMin, arg::kMax),
+};
+const ArgumentTable kTable = argumentTable("mirror_columns", kArguments);
 
 }  // namespace
 
-void mexFunction(int nlhs, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[]) {
-    // Check the arguments. Counts below 1 are valid and write nothing.
-    Intake in = beginIntake("mirror_columns", kNames, IN_COUNT, nlhs, nrhs, prhs);
-    MirrorColumnsCall call;
-    call.rowCount = integerScalar(in, IN_ROW_COUNT, INT32_MIN, INT32_MAX);
-    call.columnCount = integerScalar(in, IN_COLUMN_COUNT, INT32_MIN, INT32_MAX);
-    const int64_t need = checkedProduct(call.rowCount, call.columnCount);
+const ArgumentTable& pluginArguments() {
+    return kTable;
+}
 
-    reserveBlocks(in, 2);
-    call.mirrored = static_cast<uint32_t*>(
-        const_cast<void*>(typedArray(in, IN_MIRRORED, ArrayKind::FourByte, need, Access::Written)));
-    call.matrix = static_cast<const uint32_t*>(typedArray(in, IN_MATRIX, ArrayKind::FourByte, need, Access::Read));
+void mexFunction(int nlhs, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[]) {
+    // Check the arguments. Counts below 1 are valid and write nothing, so
+    // then neither array is judged.
+    Intake in = beginIntake(kTable, nlhs, nrhs, prhs);
+    MirrorColumnsCall call;
+    call.rowCount = integerValue(in, IN_ROWS);
+    call.columnCount = integerValue(in, IN_COLUMNS);
+    const int64_t need = checkedProduct(call.rowCount, call.columnCount);
+    call.mirrored = arrayOf<uint32_t>(in, IN_MIRRORED, need);
+    call.matrix = arrayOf<const uint32_t>(in, IN_MATRIX, need);
     checkSharing(in);
 
     // Do the job.

@@ -10,23 +10,26 @@
 namespace {
 
 enum {
-    IN_PATCH,
-    IN_SOURCE,
-    IN_SOURCE_CENTRE_X,
-    IN_SOURCE_CENTRE_Y,
-    IN_PATCH_CENTRE_X,
-    IN_PATCH_CENTRE_Y,
-    IN_PATCH_EXTENT_X,
-    IN_PATCH_EXTENT_Y,
-    IN_SOURCE_EXTENT_X,
-    IN_SOURCE_EXTENT_Y,
-    IN_ANGLE,
-    IN_COUNT
+    IN_PATCH, IN_SOURCE, IN_SOURCE_CENTRE_X, IN_SOURCE_CENTRE_Y, IN_PATCH_CENTRE_X, IN_PATCH_CENTRE_Y,
+    IN_PATCH_EXTENT_X, IN_PATCH_EXTENT_Y, IN_SOURCE_EXTENT_X, IN_SOURCE_EXTENT_Y, IN_ANGLE
 };
 
-const char* const kNames[IN_COUNT] = {"patch",        "source",       "sourceCentreX", "sourceCentreY",
-                                      "patchCentreX", "patchCentreY", "patchExtentX",  "patchExtentY",
-                                      "sourceExtentX", "sourceExtentY", "angle"};
+using arg::kMax;
+using arg::kMin;
+const Argument kArguments[] = {
+    arg::array("patch", ArrayKind::FourByte, Access::Written),
+    arg::array("source", ArrayKind::FourByte),
+    arg::integer("sourceCentreX", kMin, kMax),
+    arg::integer("sourceCentreY", kMin, kMax),
+    arg::integer("patchCentreX", kMin, kMax),
+    arg::integer("patchCentreY", kMin, kMax),
+    arg::integer("patchExtentX", kMin, kMax),
+    arg::integer("patchExtentY", kMin, kMax),
+    arg::integer("sourceExtentX", kMin, kMax),
+    arg::integer("sourceExtentY", kMin, kMax),
+    arg::finite("angle"),
+};
+const ArgumentTable kTable = argumentTable("rotate_crop", kArguments);
 
 // The offsets x - P for x = 1 .. extent must be 32-bit integers.
 void checkOffsets(const Intake& in, int centreIndex, int32_t centre, int32_t extent) {
@@ -51,31 +54,33 @@ void checkReach(const Intake& in, int centreIndex, char axis, double low, double
 
 }  // namespace
 
-void mexFunction(int nlhs, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[]) {
-    // Check the arguments.
-    Intake in = beginIntake("rotate_crop", kNames, IN_COUNT, nlhs, nrhs, prhs);
-    RotateCropCall call;
-    call.sourceCentreX = integerScalar(in, IN_SOURCE_CENTRE_X, INT32_MIN, INT32_MAX);
-    call.sourceCentreY = integerScalar(in, IN_SOURCE_CENTRE_Y, INT32_MIN, INT32_MAX);
-    call.patchCentreX = integerScalar(in, IN_PATCH_CENTRE_X, INT32_MIN, INT32_MAX);
-    call.patchCentreY = integerScalar(in, IN_PATCH_CENTRE_Y, INT32_MIN, INT32_MAX);
-    // Extents of 0 or below are valid: an empty patch is not written, an
-    // empty source is never read and leaves the patch all zero.
-    call.patchExtentX = integerScalar(in, IN_PATCH_EXTENT_X, INT32_MIN, INT32_MAX);
-    call.patchExtentY = integerScalar(in, IN_PATCH_EXTENT_Y, INT32_MIN, INT32_MAX);
-    call.sourceExtentX = integerScalar(in, IN_SOURCE_EXTENT_X, INT32_MIN, INT32_MAX);
-    call.sourceExtentY = integerScalar(in, IN_SOURCE_EXTENT_Y, INT32_MIN, INT32_MAX);
-    call.angle = finiteScalar(in, IN_ANGLE);
+const ArgumentTable& pluginArguments() {
+    return kTable;
+}
 
-    reserveBlocks(in, 2);
-    call.patch = static_cast<uint32_t*>(const_cast<void*>(typedArray(
-        in, IN_PATCH, ArrayKind::FourByte, checkedProduct(call.patchExtentX, call.patchExtentY), Access::Written)));
-    call.source = static_cast<const uint32_t*>(typedArray(
-        in, IN_SOURCE, ArrayKind::FourByte, checkedProduct(call.sourceExtentX, call.sourceExtentY), Access::Read));
+void mexFunction(int nlhs, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[]) {
+    // Check the arguments. Extents of 0 or below are valid: an empty patch is
+    // not written, an empty source is never read and leaves the patch all
+    // zero; an array the call does not touch is not judged.
+    Intake in = beginIntake(kTable, nlhs, nrhs, prhs);
+    RotateCropCall call;
+    call.sourceCentreX = integerValue(in, IN_SOURCE_CENTRE_X);
+    call.sourceCentreY = integerValue(in, IN_SOURCE_CENTRE_Y);
+    call.patchCentreX = integerValue(in, IN_PATCH_CENTRE_X);
+    call.patchCentreY = integerValue(in, IN_PATCH_CENTRE_Y);
+    call.patchExtentX = integerValue(in, IN_PATCH_EXTENT_X);
+    call.patchExtentY = integerValue(in, IN_PATCH_EXTENT_Y);
+    call.sourceExtentX = integerValue(in, IN_SOURCE_EXTENT_X);
+    call.sourceExtentY = integerValue(in, IN_SOURCE_EXTENT_Y);
+    call.angle = realValue(in, IN_ANGLE);
+    const int64_t patchCells = checkedProduct(call.patchExtentX, call.patchExtentY);
+    call.patch = arrayOf<uint32_t>(in, IN_PATCH, patchCells);
+    // With no patch cell nothing of the source is read either.
+    call.source = arrayOf<const uint32_t>(
+        in, IN_SOURCE, patchCells > 0 ? checkedProduct(call.sourceExtentX, call.sourceExtentY) : 0);
     checkSharing(in);
 
-    const bool patchHasCells = call.patchExtentX >= 1 && call.patchExtentY >= 1;
-    if (patchHasCells) {
+    if (patchCells > 0) {
         checkOffsets(in, IN_PATCH_CENTRE_X, call.patchCentreX, call.patchExtentX);
         checkOffsets(in, IN_PATCH_CENTRE_Y, call.patchCentreY, call.patchExtentY);
         const SourceReach reach = rotatedSourceReach(call);
