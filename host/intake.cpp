@@ -254,8 +254,24 @@ const mxArray* cellArgument(const Intake& in, int index, int64_t need) {
     return array;
 }
 
+namespace {
+void* checkedCellData(Intake& in, int index, const mxArray* cells, int64_t cell, ArrayKind kind, int64_t need,
+                      Access access, const mxArray* storageNames);
+}  // namespace
+
 void* cellData(Intake& in, int index, const mxArray* cells, int64_t cell, ArrayKind kind, int64_t need,
                Access access) {
+    return checkedCellData(in, index, cells, cell, kind, need, access, nullptr);
+}
+
+namespace {
+
+void checkWritableCell(const Intake& in, int index, const mxArray* array, int64_t cell, const mxArray* storageNames);
+
+// cellData, with the host's storage names of the cells when they were asked
+// for all at once (null: ask for this cell alone).
+void* checkedCellData(Intake& in, int index, const mxArray* cells, int64_t cell, ArrayKind kind, int64_t need,
+                      Access access, const mxArray* storageNames) {
     const mxArray* array = mxGetCell(cells, static_cast<mwIndex>(cell));
     if (need <= 0) return array == nullptr ? nullptr : mxGetData(array);
     if (array == nullptr) failCell(in, index, cell, "missingCell", "holds no array; expected %s.", kindName(kind));
@@ -272,10 +288,12 @@ void* cellData(Intake& in, int index, const mxArray* cells, int64_t cell, ArrayK
         failCell(in, index, cell, "tooSmall", "must have at least %lld elements, got %zu.", static_cast<long long>(need),
                  count);
     }
-    if (access == Access::Written) checkWritable(in, index, array, cell);
+    if (access == Access::Written) checkWritableCell(in, index, array, cell, storageNames);
     registerBlock(in, array, index, cell, bytesPerElement(kind), access == Access::Written);
     return mxGetData(array);
 }
+
+}  // namespace
 
 void reserveBlocks(Intake& in, int64_t count) {
     in.blocks = static_cast<DataBlock*>(mxCalloc(static_cast<size_t>(count > 0 ? count : 1), sizeof(DataBlock)));
@@ -399,6 +417,35 @@ bool isFullStorage(const char* name) {
     failCell(in, index, cell, "notWritable", text, "stored in a compact form (", storage, ")");
 }
 
+// The host's storage names of every cell of a cell array, in one call of the
+// interpreter (a cell array of strings), or null when the host names none.
+mxArray* cellStorageNames(const mxArray* cells) {
+    if (!hostNamesStorage()) return nullptr;
+    mxArray* args[4] = {mxCreateString("typeinfo"), const_cast<mxArray*>(cells), mxCreateString("UniformOutput"),
+                        mxCreateLogicalScalar(false)};
+    mxArray* result[1] = {nullptr};
+    const int status = mexCallMATLAB(1, result, 4, args, "cellfun");
+    mxDestroyArray(args[0]);
+    mxDestroyArray(args[2]);
+    mxDestroyArray(args[3]);
+    if (status != 0 || result[0] == nullptr || !mxIsCell(result[0]) ||
+        mxGetNumberOfElements(result[0]) != mxGetNumberOfElements(cells)) {
+        if (result[0] != nullptr) mxDestroyArray(result[0]);
+        return nullptr;
+    }
+    return result[0];
+}
+
+void checkWritableCell(const Intake& in, int index, const mxArray* array, int64_t cell, const mxArray* storageNames) {
+    if (storageNames == nullptr) {
+        checkWritable(in, index, array, cell);
+        return;
+    }
+    char storage[64] = "";
+    mxGetString(mxGetCell(storageNames, static_cast<mwIndex>(cell)), storage, sizeof storage);
+    if (!isFullStorage(storage)) failNotWritable(in, index, cell, storage);
+}
+
 }  // namespace
 
 void checkWritable(const Intake& in, int index, const mxArray* array, int64_t cell) {
@@ -477,6 +524,9 @@ void** gatherCells(Intake& in, int index, int32_t rows, int32_t columns, int64_t
     const Argument& a = in.table[index];
     const int64_t cellCount = (rows < 1 || columns < 1) ? 0 : (rows - 1) + checkedProduct(cellRows, columns - 1) + 1;
     const mxArray* cells = cellArgument(in, index, cellCount);
+    // Asked before any cell's data is: the host's first mxGetData of a
+    // compact array replaces it by its full copy.
+    mxArray* storageNames = (a.access == Access::Written && cellCount > 0) ? cellStorageNames(cells) : nullptr;
     void** table = scratchArray<void*>(static_cast<size_t>(checkedProduct(rows, columns)));
     for (int32_t i = 0; i < rows; ++i) {
         const int64_t n = need.of(i);
@@ -484,7 +534,7 @@ void** gatherCells(Intake& in, int index, int32_t rows, int32_t columns, int64_t
             const int64_t cell = i + cellRows * j;
             void*& entry = table[i + static_cast<int64_t>(rows) * j];
             if (n > 0) {
-                entry = cellData(in, index, cells, cell, a.kind, n, a.access);
+                entry = checkedCellData(in, index, cells, cell, a.kind, n, a.access, storageNames);
                 continue;
             }
             // Nothing of this cell is read or written; it still may not share
@@ -495,6 +545,7 @@ void** gatherCells(Intake& in, int index, int32_t rows, int32_t columns, int64_t
             }
         }
     }
+    if (storageNames != nullptr) mxDestroyArray(storageNames);
     return table;
 }
 

@@ -20,15 +20,15 @@
 %     EXTENTSY    double vector of at least N entries: extent Y (columns).
 %     O           orientationCount, O >= 1: columns of POOLEDMAPS.
 %     K           elementCount, K >= 0 (see "Choices" for K = 0).
-%     ORIENT      double vector of at least K entries: 0-based orientation of
-%                 each element, rounding into 0 .. O-1.
-%     DX, DY      double vectors of at least K entries: displacement of each
-%                 element from the reference position (any 32-bit integers,
-%                 after rounding).
-%     WEIGHT      double vector of at least K entries: multiplies the pooled
-%                 value.
-%     OFFSET      double vector of at least K entries: subtracted once per
-%                 element.
+%     ORIENT      elementOrientation: double vector of at least K entries,
+%                 0-based orientation of each element, rounding into 0 .. O-1.
+%     DX, DY      elementDx, elementDy: double vectors of at least K entries,
+%                 displacement of each element from the reference position
+%                 (any 32-bit integers, after rounding).
+%     WEIGHT      elementWeight: double vector of at least K entries,
+%                 multiplies the pooled value.
+%     OFFSET      elementOffset: double vector of at least K entries,
+%                 subtracted once per element.
 %     POOLEDMAPS  cell array of at least N*O cells, cell i + N*(o-1) for image
 %                 i and orientation o (an N x O cell array, as PEAK_POOL
 %                 writes it): single matrices of at least X_i*Y_i elements.

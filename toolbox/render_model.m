@@ -34,10 +34,11 @@
 %                   stride 2H+1: the value for the displacement (dx, dy) from
 %                   the centre is element (dx + H + 1) + (2H+1)*(dy + H).
 %     K             elementCount, K >= 0 (see "Choices" for K = 0).
-%     ORIENT        double vector of at least K entries: 0-based orientation
-%                   of each element, rounding into 0 .. O-1.
-%     EX, EY        double vectors of at least K entries: 1-based position of
-%                   each element before the displacement.
+%     ORIENT        elementOrientation: double vector of at least K entries,
+%                   0-based orientation of each element, rounding into
+%                   0 .. O-1.
+%     EX, EY        elementX, elementY: double vectors of at least K entries,
+%                   1-based position of each element before the displacement.
 %     CANVASES      cell array of at least N cells; canvas A single with at
 %                   least X*Y elements. WRITTEN IN PLACE: the first X*Y
 %                   elements of canvas A only. Other canvases, and elements of

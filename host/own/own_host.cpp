@@ -350,8 +350,16 @@ int mxGetString(const mxArray* array, char* buffer, mwSize size) {
     return (array == nullptr || array->classId != mxCHAR_CLASS || copied < text.size()) ? 1 : 0;
 }
 
+mxArray* mxCreateLogicalScalar(bool value) {
+    mxArray* array = ownhost::hostArray(mxLOGICAL_CLASS, 1, 1);
+    *ownhost::dataOf<uint8_t>(array) = value ? 1 : 0;
+    return array;
+}
+
 void mxDestroyArray(mxArray* array) {
-    if (ownhost::hostArrays().erase(array) > 0) delete array;
+    if (ownhost::hostArrays().erase(array) == 0) return;
+    for (mxArray* cell : array->cells) mxDestroyArray(cell);
+    delete array;
 }
 
 int mexCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* functionName) {
@@ -364,6 +372,17 @@ int mexCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const ch
     }
     if (name == "typeinfo" && nlhs == 1 && nrhs == 1) {
         plhs[0] = mxCreateString(ownhost::storageName(prhs[0]).c_str());
+        return 0;
+    }
+    if (name == "cellfun" && nlhs == 1 && nrhs == 4 && ownhost::textOf(prhs[0]) == "typeinfo" &&
+        mxIsCell(prhs[1]) && ownhost::textOf(prhs[2]) == "UniformOutput" && mxGetScalar(prhs[3]) == 0) {
+        mxArray* names = ownhost::hostArray(mxCELL_CLASS, prhs[1]->rows, prhs[1]->columns);
+        names->storage = nullptr;
+        names->cells.resize(prhs[1]->cells.size());
+        for (size_t k = 0; k < names->cells.size(); ++k) {
+            names->cells[k] = mxCreateString(ownhost::storageName(prhs[1]->cells[k]).c_str());
+        }
+        plhs[0] = names;
         return 0;
     }
     mexErrMsgIdAndTxt("ownhost:undefinedFunction", "the own host has no function '%s' for %d inputs", functionName,

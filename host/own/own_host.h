@@ -67,11 +67,13 @@ void* mxCalloc(size_t count, size_t elementSize);
 void mxFree(void* block);
 void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...);
 // Interpreter calls, as far as the intake uses them: exist (the own host
-// answers as Octave does for exist("OCTAVE_VERSION", "builtin")) and typeinfo
-// (the storage name of an array). Arrays they return are the host's, freed by
+// answers as Octave does for exist("OCTAVE_VERSION", "builtin")), typeinfo
+// (the storage name of an array) and cellfun("typeinfo", C, "UniformOutput",
+// false). Arrays they return are the host's, freed by
 // mxDestroyArray or at the end of the call.
 int mexCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* functionName);
 mxArray* mxCreateString(const char* text);
+mxArray* mxCreateLogicalScalar(bool value);
 int mxGetString(const mxArray* array, char* buffer, mwSize size);
 void mxDestroyArray(mxArray* array);
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
