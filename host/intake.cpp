@@ -455,7 +455,7 @@ void checkWritable(const Intake& in, int index, const mxArray* array, int64_t ce
     if (!isFullStorage(storage)) failNotWritable(in, index, cell, storage);
 }
 
-Intake beginIntake(const ArgumentTable& table, int nlhs, int nrhs, const mxArray* prhs[]) {
+Intake beginIntake(const ArgumentTable& table, int nlhs, int nrhs, const mxArray* prhs[], void* record) {
     Intake in = {table.function, nullptr, nrhs, prhs, nullptr, 0, 0, table.entries, {}};
     nameScratchOwner(table.function);
     if (nlhs > 0) {
@@ -479,6 +479,14 @@ Intake beginIntake(const ArgumentTable& table, int nlhs, int nrhs, const mxArray
                 break;
             }
             default: break;
+        }
+        if (record == nullptr || a.field < 0 || !isScalarForm(a.form)) continue;
+        unsigned char* field = static_cast<unsigned char*>(record) + a.field;
+        if (a.form == Form::IntegerScalar) {
+            const int32_t value = static_cast<int32_t>(in.values[k]);
+            std::memcpy(field, &value, sizeof value);
+        } else {
+            std::memcpy(field, &in.values[k], sizeof in.values[k]);
         }
     }
     // The sharing registry: one block for each array and scalar, one for each
@@ -570,6 +578,36 @@ void checkNondecreasing(const Intake& in, int index, const double* values, int64
             failArgument(in, index, "outOfRange",
                          "must never decrease, but entry %lld (%.17g) is below entry %lld (%.17g).",
                          static_cast<long long>(j + 1), values[j], static_cast<long long>(j), values[j - 1]);
+        }
+    }
+}
+
+void require(const Intake& in, int index, bool holds, const char* reason, const char* format, ...) {
+    if (holds) return;
+    va_list args;
+    va_start(args, format);
+    failWith(in, index, -1, reason, format, args);
+}
+
+int32_t integerEntry(const Intake& in, int index, const double* values, int64_t entry, const char* what) {
+    const double value = values[entry];
+    if (!roundsInto32Bits(value)) {
+        failArgument(in, index, "outOfRange", "entry %lld (%s) must be finite and round to a 32-bit integer, got %.17g.",
+                     static_cast<long long>(entry + 1), what, value);
+    }
+    return roundArg(value);
+}
+
+void checkShiftedEntries(const Intake& in, int index, const double* values, int64_t count, int shiftIndex) {
+    const int32_t shift = static_cast<int32_t>(in.values[shiftIndex]);
+    for (int64_t k = 0; k < count; ++k) {
+        const int64_t sum = static_cast<int64_t>(roundArg(values[k])) + shift;
+        if (sum < INT32_MIN || sum > INT32_MAX) {
+            failArgument(in, index, "outOfRange",
+                         "entry %lld rounds to %d, which plus %s (argument %d) = %d gives %lld, beyond 32-bit "
+                         "integers.",
+                         static_cast<long long>(k + 1), roundArg(values[k]), argumentName(in, shiftIndex),
+                         shiftIndex + 1, shift, static_cast<long long>(sum));
         }
     }
 }

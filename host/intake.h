@@ -15,6 +15,7 @@
 //   tooSmall, missingCell, sharedData, notWritable, tooLarge, outOfMemory
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "host/mex_api.h"
 
@@ -64,7 +65,12 @@ struct Argument {
     Access access;
     Bound lo;        // integer scalars and vectors
     Bound hi;
+    ptrdiff_t field;  // scalars: where the call record takes the value (int32_t
+                      // for integers, double otherwise), or -1
 };
+
+// The place of a scalar's field in the adapter's call record `Record`.
+#define RECORD_FIELD(name) static_cast<ptrdiff_t>(offsetof(Record, name))
 
 struct ArgumentTable {
     const char* function;  // the plug-in's name, also the identifier prefix
@@ -84,29 +90,29 @@ const ArgumentTable& pluginArguments();
 namespace arg {
 constexpr int64_t kMin = INT32_MIN;
 constexpr int64_t kMax = INT32_MAX;
-constexpr Argument integer(const char* name, Bound lo, Bound hi) {
-    return {name, Form::IntegerScalar, ArrayKind::Double, Access::Read, lo, hi};
+constexpr Argument integer(const char* name, Bound lo, Bound hi, ptrdiff_t field = -1) {
+    return {name, Form::IntegerScalar, ArrayKind::Double, Access::Read, lo, hi, field};
 }
-constexpr Argument real(const char* name) {
-    return {name, Form::RealScalar, ArrayKind::Double, Access::Read, 0, 0};
+constexpr Argument real(const char* name, ptrdiff_t field = -1) {
+    return {name, Form::RealScalar, ArrayKind::Double, Access::Read, 0, 0, field};
 }
-constexpr Argument finite(const char* name) {
-    return {name, Form::FiniteScalar, ArrayKind::Double, Access::Read, 0, 0};
+constexpr Argument finite(const char* name, ptrdiff_t field = -1) {
+    return {name, Form::FiniteScalar, ArrayKind::Double, Access::Read, 0, 0, field};
 }
-constexpr Argument positive(const char* name) {
-    return {name, Form::PositiveScalar, ArrayKind::Double, Access::Read, 0, 0};
+constexpr Argument positive(const char* name, ptrdiff_t field = -1) {
+    return {name, Form::PositiveScalar, ArrayKind::Double, Access::Read, 0, 0, field};
 }
-constexpr Argument aboveZero(const char* name) {
-    return {name, Form::AboveZeroScalar, ArrayKind::Double, Access::Read, 0, 0};
+constexpr Argument aboveZero(const char* name, ptrdiff_t field = -1) {
+    return {name, Form::AboveZeroScalar, ArrayKind::Double, Access::Read, 0, 0, field};
 }
 constexpr Argument array(const char* name, ArrayKind kind, Access access = Access::Read) {
-    return {name, Form::Array, kind, access, 0, 0};
+    return {name, Form::Array, kind, access, 0, 0, -1};
 }
 constexpr Argument integers(const char* name, Bound lo, Bound hi) {
-    return {name, Form::IntegerVector, ArrayKind::Double, Access::Read, lo, hi};
+    return {name, Form::IntegerVector, ArrayKind::Double, Access::Read, lo, hi, -1};
 }
 constexpr Argument cells(const char* name, ArrayKind kind, Access access = Access::Read) {
-    return {name, Form::Cells, kind, access, 0, 0};
+    return {name, Form::Cells, kind, access, 0, 0, -1};
 }
 }  // namespace arg
 
@@ -128,9 +134,10 @@ struct Intake {
 const char* argumentName(const Intake& in, int index);
 
 // Begins the intake of a table: checks nlhs and the input count, reads and
-// checks every scalar of the table in argument order, and reserves the
-// sharing registry for every array, scalar and cell the arguments hold.
-Intake beginIntake(const ArgumentTable& table, int nlhs, int nrhs, const mxArray* prhs[]);
+// checks every scalar of the table in argument order (storing each that has
+// a field into the call record), and reserves the sharing registry for every
+// array, scalar and cell the arguments hold.
+Intake beginIntake(const ArgumentTable& table, int nlhs, int nrhs, const mxArray* prhs[], void* record = nullptr);
 
 // The value of a scalar of the table.
 inline int32_t integerValue(const Intake& in, int index) {
@@ -196,6 +203,18 @@ void checkWritable(const Intake& in, int index, const mxArray* array, int64_t ce
 // A neighbour table of O orientations and the limits L and S (argument
 // `index` is L) must be countable in 32 bits and addressable: tooLarge if not.
 void checkNeighbourhood(const Intake& in, int index, int32_t O, int32_t L, int32_t S);
+
+// Unless `holds`, raises "<function>:<reason>" with a message that starts with
+// the argument (failArgument as a check).
+void require(const Intake& in, int index, bool holds, const char* reason, const char* format, ...);
+
+// Entry `entry` (0-based) of a double vector, the only one read, through
+// roundArg: it must be finite and fit 32 bits; `what` says what it is.
+int32_t integerEntry(const Intake& in, int index, const double* values, int64_t entry, const char* what);
+
+// Every entry of an integer vector plus the value of the integer argument
+// `shiftIndex` must stay within 32 bits.
+void checkShiftedEntries(const Intake& in, int index, const double* values, int64_t count, int shiftIndex);
 
 // Entries 0..count-1 of a double vector must be numbers that never decrease.
 void checkNondecreasing(const Intake& in, int index, const double* values, int64_t count);

@@ -1,6 +1,6 @@
 // joint_pursuit: checks the arguments, gathers the map tables, runs the kernel.
-#include <cmath>
 #include <cstdint>
+#include <initializer_list>
 
 #include "host/intake.h"
 #include "pursuit/joint_pursuit.h"
@@ -13,20 +13,21 @@ enum {
 };
 
 using arg::kMax;
+using Record = JointPursuitCall;
 const Argument kArguments[] = {
-    arg::integer("orientationCount", 1, kMax),
-    arg::integer("positionShiftLimit", 0, kMax),
-    arg::integer("orientationShiftLimit", 0, valueOf(IN_O)),
-    arg::integer("elementCount", 1, kMax),
+    arg::integer("orientationCount", 1, kMax, RECORD_FIELD(orientationCount)),
+    arg::integer("positionShiftLimit", 0, kMax, RECORD_FIELD(positionShiftLimit)),
+    arg::integer("orientationShiftLimit", 0, valueOf(IN_O), RECORD_FIELD(orientationShiftLimit)),
+    arg::integer("elementCount", 1, kMax, RECORD_FIELD(elementCount)),
     arg::integer("responseRows", 1, kMax),
-    arg::integer("imageCount", 1, kMax),
-    arg::integer("extentX", 1, kMax),
-    arg::integer("extentY", 1, kMax),
+    arg::integer("imageCount", 1, kMax, RECORD_FIELD(imageCount)),
+    arg::integer("extentX", 1, kMax, RECORD_FIELD(extentX)),
+    arg::integer("extentY", 1, kMax, RECORD_FIELD(extentY)),
     arg::cells("responseMaps", ArrayKind::Single, Access::Written),
-    arg::integer("stampHalfSize", 0, kMax),
+    arg::integer("stampHalfSize", 0, kMax, RECORD_FIELD(stampHalfSize)),
     arg::cells("overlapMasks", ArrayKind::Double),
     arg::cells("stamps", ArrayKind::Double),
-    arg::integer("calibrationLength", 1, kMax),
+    arg::integer("calibrationLength", 1, kMax, RECORD_FIELD(calibrationLength)),
     arg::array("calibrationWeight", ArrayKind::Double),
     arg::array("calibrationKey", ArrayKind::Double),
     arg::array("calibrationOffset", ArrayKind::Double),
@@ -40,59 +41,9 @@ const Argument kArguments[] = {
 };
 const ArgumentTable kTable = argumentTable("joint_pursuit", kArguments);
 
-// Scratch tables beyond these cannot be counted in 32 bits or sized in bytes.
+// Scratch tables must be countable in 32 bits and sized in bytes.
 const int64_t kMaxCells = INT32_MAX;
 const int64_t kMaxBytes = INT64_MAX / 4;
-
-void checkInterior(const Intake& in, int index, int32_t extent, int64_t margin) {
-    const int64_t least = 2 * margin + 3;
-    if (extent < least) {
-        failArgument(in, index, "outOfRange",
-                     "must be at least 2*positionShiftLimit + 2*stampHalfSize + 3 = %lld, so that the interior "
-                     "where elements are placed is not empty; got %d.",
-                     static_cast<long long>(least), extent);
-    }
-}
-
-// The sizes that the kernel's tables take from the counts and extents.
-void checkTableSizes(const Intake& in, const JointPursuitCall& c) {
-    const int64_t L = c.positionShiftLimit, S = c.orientationShiftLimit, N = c.imageCount, O = c.orientationCount;
-    const int64_t entries = checkedProduct(2 * L + 1, 2 * S + 1);
-    if (entries > kMaxCells) {
-        failArgument(in, IN_L, "tooLarge",
-                     "and orientationShiftLimit give a neighbourhood of (2L + 1)(2S + 1) = %lld entries per "
-                     "orientation, more than a table can hold.",
-                     static_cast<long long>(entries));
-    }
-    const int64_t cells = static_cast<int64_t>(c.extentX) * c.extentY;
-    if (cells > kMaxCells) {
-        failArgument(in, IN_X, "tooLarge", "and extentY give maps of %lld cells, more than a table can hold.",
-                     static_cast<long long>(cells));
-    }
-    const int64_t pooling = checkedProduct(2 * N + 1, O);
-    if (N * O > kMaxCells || checkedProduct(pooling, 4 * cells) > kMaxBytes) {
-        failArgument(in, IN_N, "tooLarge",
-                     "and orientationCount give (2N + 1)*O = %lld pooling maps of %lld cells, more than the "
-                     "scratch tables can hold.",
-                     static_cast<long long>(pooling), static_cast<long long>(cells));
-    }
-    if (O * O > kMaxCells) {
-        failArgument(in, IN_O, "tooLarge", "gives %lld overlap masks, more than a table can hold.",
-                     static_cast<long long>(O * O));
-    }
-}
-
-void checkKey(const Intake& in, const double* key, int32_t length) {
-    for (int32_t j = 0; j < length; ++j) {
-        if (std::isnan(key[j])) {
-            failArgument(in, IN_KEY, "outOfRange", "entry %d is NaN; the keys must be numbers.", j + 1);
-        }
-        if (j > 0 && key[j] < key[j - 1]) {
-            failArgument(in, IN_KEY, "outOfRange", "must never decrease, but entry %d (%.17g) is below entry %d (%.17g).",
-                         j + 1, key[j], j, key[j - 1]);
-        }
-    }
-}
 
 }  // namespace
 
@@ -101,38 +52,45 @@ const ArgumentTable& pluginArguments() {
 }
 
 void mexFunction(int nlhs, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[]) {
-    // Check the arguments.
-    Intake in = beginIntake(kTable, nlhs, nrhs, prhs);
+    // Check the arguments: the scalars, the interior where elements are
+    // placed (it bounds L by the extents, so L needs no clamp), the sizes of
+    // the kernel's tables, then the arrays.
     JointPursuitCall call = {};
-    const int32_t O = call.orientationCount = integerValue(in, IN_O);
-    call.positionShiftLimit = integerValue(in, IN_L);
-    call.orientationShiftLimit = integerValue(in, IN_S);
-    call.elementCount = integerValue(in, IN_K);
-    const int32_t R = integerValue(in, IN_R);
-    const int32_t N = call.imageCount = integerValue(in, IN_N);
-    if (R < N) failArgument(in, IN_R, "outOfRange", "must be at least imageCount (%d), got %d.", N, R);
-    call.extentX = integerValue(in, IN_X);
-    call.extentY = integerValue(in, IN_Y);
-    const int64_t h = call.stampHalfSize = integerValue(in, IN_H);
-    const int32_t T = call.calibrationLength = integerValue(in, IN_T);
-    checkInterior(in, IN_X, call.extentX, call.positionShiftLimit + h);
-    checkInterior(in, IN_Y, call.extentY, call.positionShiftLimit + h);
-    checkTableSizes(in, call);
+    Intake in = beginIntake(kTable, nlhs, nrhs, prhs, &call);
+    const int64_t O = call.orientationCount, L = call.positionShiftLimit, X = call.extentX, Y = call.extentY;
+    const int64_t h = call.stampHalfSize;
+    const int32_t K = call.elementCount, N = call.imageCount, R = integerValue(in, IN_R), T = call.calibrationLength;
+    require(in, IN_R, R >= N, "outOfRange", "must be at least imageCount (%d), got %d.", N, R);
+    for (int index : {IN_X, IN_Y}) {
+        const int64_t least = 2 * (L + h) + 3, extent = integerValue(in, index);
+        require(in, index, extent >= least, "outOfRange",
+                "must be at least 2*positionShiftLimit + 2*stampHalfSize + 3 = %lld, so that the interior where "
+                "elements are placed is not empty; got %d.",
+                static_cast<long long>(least), static_cast<int>(extent));
+    }
+    checkNeighbourhood(in, IN_L, call.orientationCount, call.positionShiftLimit, call.orientationShiftLimit);
+    const int64_t cells = X * Y, pooling = checkedProduct(2 * static_cast<int64_t>(N) + 1, O);
+    require(in, IN_X, cells <= kMaxCells, "tooLarge", "and extentY give maps of %lld cells, more than a table can hold.",
+            static_cast<long long>(cells));
+    require(in, IN_N, N * O <= kMaxCells && checkedProduct(pooling, 4 * cells) <= kMaxBytes, "tooLarge",
+            "and orientationCount give (2N + 1)*O = %lld pooling maps of %lld cells, more than the scratch tables can "
+            "hold.",
+            static_cast<long long>(pooling), static_cast<long long>(cells));
+    require(in, IN_O, O * O <= kMaxCells, "tooLarge", "gives %lld overlap masks, more than a table can hold.",
+            static_cast<long long>(O * O));
 
     // Gather the tables.
-    const int64_t cells = static_cast<int64_t>(call.extentX) * call.extentY;
+    const int64_t maskCells = checkedProduct(4 * h + 1, 4 * h + 1), stampCells = checkedProduct(2 * h + 1, 2 * h + 1);
     call.responseMaps = {gatherGrid<float>(in, IN_RESPONSES, N, O, R, everyCell(cells)), N};
-    call.overlapMasks = {gatherGrid<const double>(in, IN_MASKS, O, O, O, everyCell(checkedProduct(4 * h + 1, 4 * h + 1))), O};
-    call.stamps = gatherGrid<const double>(in, IN_STAMPS, O, 1, O, everyCell(checkedProduct(2 * h + 1, 2 * h + 1)));
+    call.overlapMasks = {gatherGrid<const double>(in, IN_MASKS, O, O, O, everyCell(maskCells)), call.orientationCount};
+    call.stamps = gatherGrid<const double>(in, IN_STAMPS, O, 1, O, everyCell(stampCells));
     call.calibrationWeight = arrayOf<const double>(in, IN_WEIGHT, T);
     call.calibrationKey = arrayOf<const double>(in, IN_KEY, T);
     call.calibrationOffset = arrayOf<const double>(in, IN_OFFSET, T);
-    checkKey(in, call.calibrationKey, T);
-    call.elementOrientation = arrayOf<double>(in, IN_ORIENTATION, call.elementCount);
-    call.elementX = arrayOf<double>(in, IN_EX, call.elementCount);
-    call.elementY = arrayOf<double>(in, IN_EY, call.elementCount);
-    call.elementWeight = arrayOf<double>(in, IN_EW, call.elementCount);
-    call.elementOffset = arrayOf<double>(in, IN_EOFF, call.elementCount);
+    checkNondecreasing(in, IN_KEY, call.calibrationKey, T);
+    double** elements[] = {&call.elementOrientation, &call.elementX, &call.elementY, &call.elementWeight,
+                           &call.elementOffset};
+    for (int v = 0; v < 5; ++v) *elements[v] = arrayOf<double>(in, IN_ORIENTATION + v, K);
     call.commonCanvas = arrayOf<float>(in, IN_COMMON, cells);
     call.canvases = gatherGrid<float>(in, IN_CANVASES, N, 1, N, everyCell(cells));
     checkSharing(in);

@@ -38,33 +38,6 @@ const Argument kArguments[] = {
 };
 const ArgumentTable kTable = argumentTable("render_model", kArguments);
 
-// Entry `entry` (0-based) of an extent vector, the only one read.
-int32_t drawnExtent(const Intake& in, int index, const double* extents, int32_t entry) {
-    const double value = extents[entry];
-    if (!roundsInto32Bits(value)) {
-        failArgument(in, index, "outOfRange",
-                     "entry %d (the extent of the drawn image) must be finite and round to a 32-bit integer, "
-                     "got %.17g.",
-                     entry + 1, value);
-    }
-    return roundArg(value);
-}
-
-// Every rounded position plus the displacement must stay within 32 bits.
-void checkDisplacedPositions(const Intake& in, int index, const double* positions, int64_t count, int displacementIndex) {
-    const int32_t displacement = integerValue(in, displacementIndex);
-    for (int64_t k = 0; k < count; ++k) {
-        const int64_t sum = static_cast<int64_t>(roundArg(positions[k])) + displacement;
-        if (sum < INT32_MIN || sum > INT32_MAX) {
-            failArgument(in, index, "outOfRange",
-                         "entry %lld rounds to %d, which plus %s (argument %d) = %d gives %lld, beyond 32-bit "
-                         "integers.",
-                         static_cast<long long>(k + 1), roundArg(positions[k]), argumentName(in, displacementIndex),
-                         displacementIndex + 1, displacement, static_cast<long long>(sum));
-        }
-    }
-}
-
 }  // namespace
 
 const ArgumentTable& pluginArguments() {
@@ -85,13 +58,13 @@ void mexFunction(int nlhs, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[])
     call.displacementY = integerValue(in, IN_DISPLACEMENT_Y);
     call.extentsX = arrayOf<const double>(in, IN_EXTENTS_X, N);
     call.extentsY = arrayOf<const double>(in, IN_EXTENTS_Y, N);
-    const int32_t X = drawnExtent(in, IN_EXTENTS_X, call.extentsX, a);
-    const int32_t Y = drawnExtent(in, IN_EXTENTS_Y, call.extentsY, a);
+    const int32_t X = integerEntry(in, IN_EXTENTS_X, call.extentsX, a, "the extent of the drawn image");
+    const int32_t Y = integerEntry(in, IN_EXTENTS_Y, call.extentsY, a, "the extent of the drawn image");
     call.elementOrientation = integerVector(in, IN_ORIENTATION, K);
     call.elementX = integerVector(in, IN_EX, K);
     call.elementY = integerVector(in, IN_EY, K);
-    checkDisplacedPositions(in, IN_EX, call.elementX, K, IN_DISPLACEMENT_X);
-    checkDisplacedPositions(in, IN_EY, call.elementY, K, IN_DISPLACEMENT_Y);
+    checkShiftedEntries(in, IN_EX, call.elementX, K, IN_DISPLACEMENT_X);
+    checkShiftedEntries(in, IN_EY, call.elementY, K, IN_DISPLACEMENT_Y);
 
     // One search per element, from its displaced position: steps that leave
     // the map from every one of them change nothing (core/shift_reach.h).
