@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "core/round_arg.h"
 #include "core/scratch.h"
@@ -160,7 +161,7 @@ void failCall(const Intake& in, const char* reason, const char* format, ...) {
 
 Intake beginIntake(const char* function, const char* const* names, int argumentCount, int nlhs, int nrhs,
                    const mxArray* prhs[]) {
-    Intake in = {function, names, nrhs, prhs, nullptr, 0, 0, nullptr, {}};
+    Intake in = {function, names, nrhs, prhs, nullptr, 0, 0, nullptr, 0, {}};
     nameScratchOwner(function);
     if (nlhs > 0) {
         failCall(in, "tooManyOutputs",
@@ -456,7 +457,7 @@ void checkWritable(const Intake& in, int index, const mxArray* array, int64_t ce
 }
 
 Intake beginIntake(const ArgumentTable& table, int nlhs, int nrhs, const mxArray* prhs[], void* record) {
-    Intake in = {table.function, nullptr, nrhs, prhs, nullptr, 0, 0, table.entries, {}};
+    Intake in = {table.function, nullptr, nrhs, prhs, nullptr, 0, 0, table.entries, table.count, {}};
     nameScratchOwner(table.function);
     if (nlhs > 0) {
         failCall(in, "tooManyOutputs", "returns no outputs; it writes its results into the arrays it is given.");
@@ -609,5 +610,18 @@ void checkShiftedEntries(const Intake& in, int index, const double* values, int6
                          static_cast<long long>(k + 1), roundArg(values[k]), argumentName(in, shiftIndex),
                          shiftIndex + 1, shift, static_cast<long long>(sum));
         }
+    }
+}
+
+void gatherArrays(Intake& in, void* record) {
+    for (int k = 0; k < in.tableCount; ++k) {
+        const Argument& a = in.table[k];
+        if (a.field < 0 || (a.form != Form::Array && a.form != Form::IntegerVector)) continue;
+        int64_t count = 1;
+        for (int index : {a.count.first, a.count.second}) {
+            if (index >= 0) count = checkedProduct(count, static_cast<int64_t>(in.values[index]));
+        }
+        const void* data = a.form == Form::IntegerVector ? integerVector(in, k, count) : arrayData(in, k, count);
+        std::memcpy(static_cast<unsigned char*>(record) + a.field, &data, sizeof data);
     }
 }

@@ -58,6 +58,16 @@ constexpr Bound valueOf(int index, int64_t plus = 0) {
     return Bound(plus, index);
 }
 
+// The elements an array must hold: the product of the values of one or two
+// integer arguments (a value below 0 counts as 0).
+struct Count {
+    int first;
+    int second;
+};
+constexpr Count countOf(int first, int second = -1) {
+    return {first, second};
+}
+
 struct Argument {
     const char* name;
     Form form;
@@ -65,8 +75,10 @@ struct Argument {
     Access access;
     Bound lo;        // integer scalars and vectors
     Bound hi;
-    ptrdiff_t field;  // scalars: where the call record takes the value (int32_t
-                      // for integers, double otherwise), or -1
+    ptrdiff_t field;  // where the call record takes the value (int32_t for
+                      // integers, double for reals, the data pointer for
+                      // arrays), or -1
+    Count count;      // arrays with a field: the elements they must hold
 };
 
 // The place of a scalar's field in the adapter's call record `Record`.
@@ -90,29 +102,40 @@ const ArgumentTable& pluginArguments();
 namespace arg {
 constexpr int64_t kMin = INT32_MIN;
 constexpr int64_t kMax = INT32_MAX;
+constexpr ArrayKind kDouble = ArrayKind::Double;
+constexpr ArrayKind kSingle = ArrayKind::Single;
+constexpr ArrayKind kFourByte = ArrayKind::FourByte;
+constexpr Access kRead = Access::Read;
+constexpr Access kWritten = Access::Written;
 constexpr Argument integer(const char* name, Bound lo, Bound hi, ptrdiff_t field = -1) {
-    return {name, Form::IntegerScalar, ArrayKind::Double, Access::Read, lo, hi, field};
+    return {name, Form::IntegerScalar, ArrayKind::Double, Access::Read, lo, hi, field, {-1, -1}};
 }
 constexpr Argument real(const char* name, ptrdiff_t field = -1) {
-    return {name, Form::RealScalar, ArrayKind::Double, Access::Read, 0, 0, field};
+    return {name, Form::RealScalar, ArrayKind::Double, Access::Read, 0, 0, field, {-1, -1}};
 }
 constexpr Argument finite(const char* name, ptrdiff_t field = -1) {
-    return {name, Form::FiniteScalar, ArrayKind::Double, Access::Read, 0, 0, field};
+    return {name, Form::FiniteScalar, ArrayKind::Double, Access::Read, 0, 0, field, {-1, -1}};
 }
 constexpr Argument positive(const char* name, ptrdiff_t field = -1) {
-    return {name, Form::PositiveScalar, ArrayKind::Double, Access::Read, 0, 0, field};
+    return {name, Form::PositiveScalar, ArrayKind::Double, Access::Read, 0, 0, field, {-1, -1}};
 }
 constexpr Argument aboveZero(const char* name, ptrdiff_t field = -1) {
-    return {name, Form::AboveZeroScalar, ArrayKind::Double, Access::Read, 0, 0, field};
+    return {name, Form::AboveZeroScalar, ArrayKind::Double, Access::Read, 0, 0, field, {-1, -1}};
 }
 constexpr Argument array(const char* name, ArrayKind kind, Access access = Access::Read) {
-    return {name, Form::Array, kind, access, 0, 0, -1};
+    return {name, Form::Array, kind, access, 0, 0, -1, {-1, -1}};
+}
+constexpr Argument array(const char* name, ArrayKind kind, Access access, Count count, ptrdiff_t field) {
+    return {name, Form::Array, kind, access, 0, 0, field, count};
 }
 constexpr Argument integers(const char* name, Bound lo, Bound hi) {
-    return {name, Form::IntegerVector, ArrayKind::Double, Access::Read, lo, hi, -1};
+    return {name, Form::IntegerVector, ArrayKind::Double, Access::Read, lo, hi, -1, {-1, -1}};
+}
+constexpr Argument integers(const char* name, Bound lo, Bound hi, Count count, ptrdiff_t field) {
+    return {name, Form::IntegerVector, ArrayKind::Double, Access::Read, lo, hi, field, count};
 }
 constexpr Argument cells(const char* name, ArrayKind kind, Access access = Access::Read) {
-    return {name, Form::Cells, kind, access, 0, 0, -1};
+    return {name, Form::Cells, kind, access, 0, 0, -1, {-1, -1}};
 }
 }  // namespace arg
 
@@ -127,6 +150,7 @@ struct Intake {
     int64_t blockCount;
     int64_t blockCapacity;
     const Argument* table;  // the argument table, or null
+    int tableCount;
     double values[kMaxArguments];  // the scalars of a table, integers already rounded
 };
 
@@ -159,6 +183,10 @@ T* arrayOf(Intake& in, int index, int64_t need) {
 // An integer vector of the table: at least `count` entries, each rounding
 // into the table's range.
 const double* integerVector(Intake& in, int index, int64_t count);
+
+// Gathers every array and integer vector of the table that has a field, in
+// argument order, each with the count the table gives, into the call record.
+void gatherArrays(Intake& in, void* record);
 
 // Elements each cell of a grid must hold: `each` for every cell, or X_i * Y_i
 // from the extent vectors for the cells of row i; with `onlyRow` >= 0 the

@@ -16,16 +16,18 @@ enum { IN_X, IN_Y, IN_M, IN_MARGIN, IN_HX, IN_HY, IN_MAPS, IN_F };
 // The argument table of both, with the class of the maps.
 template <class T>
 struct Table {
+    using Record = EqualizeCall<T>;
     static constexpr ArrayKind kKind = sizeof(T) == 4 ? ArrayKind::Single : ArrayKind::Double;
     static constexpr Argument kArguments[] = {
-        arg::integer("extentX", 1, arg::kMax),
-        arg::integer("extentY", 1, arg::kMax),
-        arg::integer("mapCount", 0, arg::kMax),
-        arg::integer("margin", 1, arg::kMax),  // below 1 the window sums would read before the table
-        arg::integer("halfWindowX", 0, arg::kMax),
-        arg::integer("halfWindowY", 0, arg::kMax),
-        arg::cells("maps", kKind, Access::Written),
-        arg::real("floorFraction"),  // any value: NaN or infinite floors are the caller's choice
+        arg::integer("extentX", 1, arg::kMax, RECORD_FIELD(extentX)),
+        arg::integer("extentY", 1, arg::kMax, RECORD_FIELD(extentY)),
+        arg::integer("mapCount", 0, arg::kMax, RECORD_FIELD(mapCount)),
+        // A margin below 1 would let the window sums read before the table.
+        arg::integer("margin", 1, arg::kMax, RECORD_FIELD(margin)),
+        arg::integer("halfWindowX", 0, arg::kMax, RECORD_FIELD(halfWindowX)),
+        arg::integer("halfWindowY", 0, arg::kMax, RECORD_FIELD(halfWindowY)),
+        arg::cells("maps", kKind, arg::kWritten),
+        arg::real("floorFraction", RECORD_FIELD(floorFraction)),  // any real value
     };
 };
 
@@ -34,15 +36,8 @@ struct Table {
 template <class T>
 void run(const ArgumentTable& table, int nlhs, int nrhs, const mxArray* prhs[]) {
     // Check the arguments.
-    Intake in = beginIntake(table, nlhs, nrhs, prhs);
-    EqualizeCall<T> call;
-    call.extentX = integerValue(in, IN_X);
-    call.extentY = integerValue(in, IN_Y);
-    call.mapCount = integerValue(in, IN_M);
-    call.margin = integerValue(in, IN_MARGIN);
-    call.halfWindowX = integerValue(in, IN_HX);
-    call.halfWindowY = integerValue(in, IN_HY);
-    call.floorFraction = realValue(in, IN_F);
+    EqualizeCall<T> call = {};
+    Intake in = beginIntake(table, nlhs, nrhs, prhs, &call);
     const CellNeed need = everyCell(static_cast<int64_t>(call.extentX) * call.extentY);
     call.maps = {gatherGrid<T>(in, IN_MAPS, call.mapCount, 1, call.mapCount, need), call.mapCount};
     checkSharing(in);

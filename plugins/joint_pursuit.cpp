@@ -23,21 +23,21 @@ const Argument kArguments[] = {
     arg::integer("imageCount", 1, kMax, RECORD_FIELD(imageCount)),
     arg::integer("extentX", 1, kMax, RECORD_FIELD(extentX)),
     arg::integer("extentY", 1, kMax, RECORD_FIELD(extentY)),
-    arg::cells("responseMaps", ArrayKind::Single, Access::Written),
+    arg::cells("responseMaps", arg::kSingle, arg::kWritten),
     arg::integer("stampHalfSize", 0, kMax, RECORD_FIELD(stampHalfSize)),
-    arg::cells("overlapMasks", ArrayKind::Double),
-    arg::cells("stamps", ArrayKind::Double),
+    arg::cells("overlapMasks", arg::kDouble),
+    arg::cells("stamps", arg::kDouble),
     arg::integer("calibrationLength", 1, kMax, RECORD_FIELD(calibrationLength)),
-    arg::array("calibrationWeight", ArrayKind::Double),
-    arg::array("calibrationKey", ArrayKind::Double),
-    arg::array("calibrationOffset", ArrayKind::Double),
-    arg::array("elementOrientation", ArrayKind::Double, Access::Written),
-    arg::array("elementX", ArrayKind::Double, Access::Written),
-    arg::array("elementY", ArrayKind::Double, Access::Written),
-    arg::array("elementWeight", ArrayKind::Double, Access::Written),
-    arg::array("elementOffset", ArrayKind::Double, Access::Written),
-    arg::array("commonCanvas", ArrayKind::Single, Access::Written),
-    arg::cells("canvases", ArrayKind::Single, Access::Written),
+    arg::array("calibrationWeight", arg::kDouble, arg::kRead, countOf(IN_T), RECORD_FIELD(calibrationWeight)),
+    arg::array("calibrationKey", arg::kDouble, arg::kRead, countOf(IN_T), RECORD_FIELD(calibrationKey)),
+    arg::array("calibrationOffset", arg::kDouble, arg::kRead, countOf(IN_T), RECORD_FIELD(calibrationOffset)),
+    arg::array("elementOrientation", arg::kDouble, arg::kWritten, countOf(IN_K), RECORD_FIELD(elementOrientation)),
+    arg::array("elementX", arg::kDouble, arg::kWritten, countOf(IN_K), RECORD_FIELD(elementX)),
+    arg::array("elementY", arg::kDouble, arg::kWritten, countOf(IN_K), RECORD_FIELD(elementY)),
+    arg::array("elementWeight", arg::kDouble, arg::kWritten, countOf(IN_K), RECORD_FIELD(elementWeight)),
+    arg::array("elementOffset", arg::kDouble, arg::kWritten, countOf(IN_K), RECORD_FIELD(elementOffset)),
+    arg::array("commonCanvas", arg::kSingle, arg::kWritten, countOf(IN_X, IN_Y), RECORD_FIELD(commonCanvas)),
+    arg::cells("canvases", arg::kSingle, arg::kWritten),
 };
 const ArgumentTable kTable = argumentTable("joint_pursuit", kArguments);
 
@@ -59,7 +59,7 @@ void mexFunction(int nlhs, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[])
     Intake in = beginIntake(kTable, nlhs, nrhs, prhs, &call);
     const int64_t O = call.orientationCount, L = call.positionShiftLimit, X = call.extentX, Y = call.extentY;
     const int64_t h = call.stampHalfSize;
-    const int32_t K = call.elementCount, N = call.imageCount, R = integerValue(in, IN_R), T = call.calibrationLength;
+    const int32_t N = call.imageCount, R = integerValue(in, IN_R);
     require(in, IN_R, R >= N, "outOfRange", "must be at least imageCount (%d), got %d.", N, R);
     for (int index : {IN_X, IN_Y}) {
         const int64_t least = 2 * (L + h) + 3, extent = integerValue(in, index);
@@ -70,8 +70,8 @@ void mexFunction(int nlhs, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[])
     }
     checkNeighbourhood(in, IN_L, call.orientationCount, call.positionShiftLimit, call.orientationShiftLimit);
     const int64_t cells = X * Y, pooling = checkedProduct(2 * static_cast<int64_t>(N) + 1, O);
-    require(in, IN_X, cells <= kMaxCells, "tooLarge", "and extentY give maps of %lld cells, more than a table can hold.",
-            static_cast<long long>(cells));
+    require(in, IN_X, cells <= kMaxCells, "tooLarge",
+            "and extentY give maps of %lld cells, more than a table can hold.", static_cast<long long>(cells));
     require(in, IN_N, N * O <= kMaxCells && checkedProduct(pooling, 4 * cells) <= kMaxBytes, "tooLarge",
             "and orientationCount give (2N + 1)*O = %lld pooling maps of %lld cells, more than the scratch tables can "
             "hold.",
@@ -84,14 +84,8 @@ void mexFunction(int nlhs, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[])
     call.responseMaps = {gatherGrid<float>(in, IN_RESPONSES, N, O, R, everyCell(cells)), N};
     call.overlapMasks = {gatherGrid<const double>(in, IN_MASKS, O, O, O, everyCell(maskCells)), call.orientationCount};
     call.stamps = gatherGrid<const double>(in, IN_STAMPS, O, 1, O, everyCell(stampCells));
-    call.calibrationWeight = arrayOf<const double>(in, IN_WEIGHT, T);
-    call.calibrationKey = arrayOf<const double>(in, IN_KEY, T);
-    call.calibrationOffset = arrayOf<const double>(in, IN_OFFSET, T);
-    checkNondecreasing(in, IN_KEY, call.calibrationKey, T);
-    double** elements[] = {&call.elementOrientation, &call.elementX, &call.elementY, &call.elementWeight,
-                           &call.elementOffset};
-    for (int v = 0; v < 5; ++v) *elements[v] = arrayOf<double>(in, IN_ORIENTATION + v, K);
-    call.commonCanvas = arrayOf<float>(in, IN_COMMON, cells);
+    gatherArrays(in, &call);
+    checkNondecreasing(in, IN_KEY, call.calibrationKey, call.calibrationLength);
     call.canvases = gatherGrid<float>(in, IN_CANVASES, N, 1, N, everyCell(cells));
     checkSharing(in);
 

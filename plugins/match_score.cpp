@@ -14,23 +14,24 @@ enum {
 
 using arg::kMax;
 using arg::kMin;
+using Record = MatchScoreCall;
 const Argument kArguments[] = {
-    arg::integer("imageCount", 0, kMax),
-    arg::integers("extentsX", kMin, kMax),
-    arg::integers("extentsY", kMin, kMax),
-    arg::integer("orientationCount", 1, kMax),
-    arg::integer("elementCount", 0, kMax),
-    arg::integers("elementOrientation", 0, valueOf(IN_O, -1)),
-    arg::integers("elementDx", kMin, kMax),
-    arg::integers("elementDy", kMin, kMax),
-    arg::array("elementWeight", ArrayKind::Double),
-    arg::array("elementOffset", ArrayKind::Double),
-    arg::cells("pooledMaps", ArrayKind::Single),
-    arg::cells("scoreMaps", ArrayKind::Single, Access::Written),
-    arg::array("peakScore", ArrayKind::Single, Access::Written),
-    arg::array("peakX", ArrayKind::Double, Access::Written),
-    arg::array("peakY", ArrayKind::Double, Access::Written),
-    arg::finite("searchFraction"),
+    arg::integer("imageCount", 0, kMax, RECORD_FIELD(imageCount)),
+    arg::integers("extentsX", kMin, kMax, countOf(IN_N), RECORD_FIELD(extentsX)),
+    arg::integers("extentsY", kMin, kMax, countOf(IN_N), RECORD_FIELD(extentsY)),
+    arg::integer("orientationCount", 1, kMax, RECORD_FIELD(orientationCount)),
+    arg::integer("elementCount", 0, kMax, RECORD_FIELD(elementCount)),
+    arg::integers("elementOrientation", 0, valueOf(IN_O, -1), countOf(IN_K), RECORD_FIELD(elementOrientation)),
+    arg::integers("elementDx", kMin, kMax, countOf(IN_K), RECORD_FIELD(elementDx)),
+    arg::integers("elementDy", kMin, kMax, countOf(IN_K), RECORD_FIELD(elementDy)),
+    arg::array("elementWeight", arg::kDouble, arg::kRead, countOf(IN_K), RECORD_FIELD(elementWeight)),
+    arg::array("elementOffset", arg::kDouble, arg::kRead, countOf(IN_K), RECORD_FIELD(elementOffset)),
+    arg::cells("pooledMaps", arg::kSingle),
+    arg::cells("scoreMaps", arg::kSingle, arg::kWritten),
+    arg::array("peakScore", arg::kSingle, arg::kWritten, countOf(IN_N), RECORD_FIELD(peakScore)),
+    arg::array("peakX", arg::kDouble, arg::kWritten, countOf(IN_N), RECORD_FIELD(peakX)),
+    arg::array("peakY", arg::kDouble, arg::kWritten, countOf(IN_N), RECORD_FIELD(peakY)),
+    arg::finite("searchFraction", RECORD_FIELD(searchFraction)),
 };
 const ArgumentTable kTable = argumentTable("match_score", kArguments);
 
@@ -62,24 +63,12 @@ const ArgumentTable& pluginArguments() {
 void mexFunction(int nlhs, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[]) {
     // Check the arguments. Displacements need no limit: the kernel forms
     // displaced positions in 64 bits and never reads one outside the maps.
-    Intake in = beginIntake(kTable, nlhs, nrhs, prhs);
     MatchScoreCall call = {};
-    const int32_t N = call.imageCount = integerValue(in, IN_N);
-    const int32_t O = call.orientationCount = integerValue(in, IN_O);
-    const int32_t K = call.elementCount = integerValue(in, IN_K);
-    call.searchFraction = realValue(in, IN_F);
+    Intake in = beginIntake(kTable, nlhs, nrhs, prhs, &call);
+    const int32_t N = call.imageCount, O = call.orientationCount;
     cellArgument(in, IN_POOLED, static_cast<int64_t>(N) * O);
     cellArgument(in, IN_SCORES, N);
-    call.extentsX = integerVector(in, IN_EXTENTS_X, N);
-    call.extentsY = integerVector(in, IN_EXTENTS_Y, N);
-    call.elementOrientation = integerVector(in, IN_ORIENTATION, K);
-    call.elementDx = integerVector(in, IN_DX, K);
-    call.elementDy = integerVector(in, IN_DY, K);
-    call.elementWeight = arrayOf<const double>(in, IN_WEIGHT, K);
-    call.elementOffset = arrayOf<const double>(in, IN_OFFSET, K);
-    call.peakScore = arrayOf<float>(in, IN_PEAK_SCORE, N);
-    call.peakX = arrayOf<double>(in, IN_PEAK_X, N);
-    call.peakY = arrayOf<double>(in, IN_PEAK_Y, N);
+    gatherArrays(in, &call);
     checkSearchRegions(in, call);
 
     // Gather the map tables.

@@ -8,11 +8,12 @@ namespace {
 
 enum { IN_MIRRORED, IN_MATRIX, IN_ROWS, IN_COLUMNS };
 
+using Record = MirrorColumnsCall;
 const Argument kArguments[] = {
-    arg::array("mirrored", ArrayKind::FourByte, Access::Written),
-    arg::array("matrix", ArrayKind::FourByte),
-    arg::integer("rowCount", arg::kMin, arg::kMax),
-    arg::integer("columnCount", arg::kMin, arg::kMax),
+    arg::array("mirrored", arg::kFourByte, arg::kWritten, countOf(IN_ROWS, IN_COLUMNS), RECORD_FIELD(mirrored)),
+    arg::array("matrix", arg::kFourByte, arg::kRead, countOf(IN_ROWS, IN_COLUMNS), RECORD_FIELD(matrix)),
+    arg::integer("rowCount", arg::kMin, arg::kMax, RECORD_FIELD(rowCount)),
+    arg::integer("columnCount", arg::kMin, arg::kMax, RECORD_FIELD(columnCount)),
 };
 const ArgumentTable kTable = argumentTable("mirror_columns", kArguments);
 
@@ -25,13 +26,9 @@ const ArgumentTable& pluginArguments() {
 void mexFunction(int nlhs, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[]) {
     // Check the arguments. Counts below 1 are valid and write nothing, so
     // then neither array is judged.
-    Intake in = beginIntake(kTable, nlhs, nrhs, prhs);
-    MirrorColumnsCall call;
-    call.rowCount = integerValue(in, IN_ROWS);
-    call.columnCount = integerValue(in, IN_COLUMNS);
-    const int64_t need = checkedProduct(call.rowCount, call.columnCount);
-    call.mirrored = arrayOf<uint32_t>(in, IN_MIRRORED, need);
-    call.matrix = arrayOf<const uint32_t>(in, IN_MATRIX, need);
+    MirrorColumnsCall call = {};
+    Intake in = beginIntake(kTable, nlhs, nrhs, prhs, &call);
+    gatherArrays(in, &call);
     checkSharing(in);
 
     // Do the job.

@@ -13,15 +13,16 @@ enum { IN_N, IN_EXTENTS_X, IN_EXTENTS_Y, IN_O, IN_L, IN_S, IN_RESPONSES, IN_POOL
 
 using arg::kMax;
 using arg::kMin;
+using Record = PeakPoolCall;
 const Argument kArguments[] = {
-    arg::integer("imageCount", 0, kMax),
-    arg::integers("extentsX", kMin, kMax),
-    arg::integers("extentsY", kMin, kMax),
-    arg::integer("orientationCount", 1, kMax),
-    arg::integer("positionShiftLimit", 0, kMax),
-    arg::integer("orientationShiftLimit", 0, valueOf(IN_O)),
-    arg::cells("responseMaps", ArrayKind::Single),
-    arg::cells("pooledMaps", ArrayKind::Single, Access::Written),
+    arg::integer("imageCount", 0, kMax, RECORD_FIELD(imageCount)),
+    arg::integers("extentsX", kMin, kMax, countOf(IN_N), RECORD_FIELD(extentsX)),
+    arg::integers("extentsY", kMin, kMax, countOf(IN_N), RECORD_FIELD(extentsY)),
+    arg::integer("orientationCount", 1, kMax, RECORD_FIELD(orientationCount)),
+    arg::integer("positionShiftLimit", 0, kMax, RECORD_FIELD(positionShiftLimit)),
+    arg::integer("orientationShiftLimit", 0, valueOf(IN_O), RECORD_FIELD(orientationShiftLimit)),
+    arg::cells("responseMaps", arg::kSingle),
+    arg::cells("pooledMaps", arg::kSingle, arg::kWritten),
 };
 const ArgumentTable kTable = argumentTable("peak_pool", kArguments);
 
@@ -35,19 +36,16 @@ void mexFunction(int nlhs, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[])
     // Check the arguments. Steps that leave every map from every position
     // change nothing (core/shift_reach.h): the limit is clamped to the
     // largest extent of the call before the table is sized.
-    Intake in = beginIntake(kTable, nlhs, nrhs, prhs);
-    PeakPoolCall call;
-    const int32_t N = call.imageCount = integerValue(in, IN_N);
-    const int32_t O = call.orientationCount = integerValue(in, IN_O);
-    call.extentsX = integerVector(in, IN_EXTENTS_X, N);
-    call.extentsY = integerVector(in, IN_EXTENTS_Y, N);
+    PeakPoolCall call = {};
+    Intake in = beginIntake(kTable, nlhs, nrhs, prhs, &call);
+    const int32_t N = call.imageCount, O = call.orientationCount;
+    gatherArrays(in, &call);
     int64_t farthest = 0;
     for (int32_t i = 0; i < N; ++i) {
         const int64_t X = roundArg(call.extentsX[i]), Y = roundArg(call.extentsY[i]);
         if (X >= 1 && Y >= 1) farthest = std::max(farthest, std::max(X, Y) - 1);
     }
-    call.positionShiftLimit = reachableShiftLimit(integerValue(in, IN_L), farthest);
-    call.orientationShiftLimit = integerValue(in, IN_S);
+    call.positionShiftLimit = reachableShiftLimit(call.positionShiftLimit, farthest);
     checkNeighbourhood(in, IN_L, O, call.positionShiftLimit, call.orientationShiftLimit);
 
     // Gather the grids.

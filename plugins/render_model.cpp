@@ -17,24 +17,25 @@ enum {
 
 using arg::kMax;
 using arg::kMin;
+using Record = RenderModelCall;
 const Argument kArguments[] = {
-    arg::integer("imageCount", 1, kMax),
-    arg::array("extentsX", ArrayKind::Double),
-    arg::array("extentsY", ArrayKind::Double),
-    arg::integer("orientationCount", 1, kMax),
-    arg::integer("positionShiftLimit", 0, kMax),
-    arg::integer("orientationShiftLimit", 0, valueOf(IN_O)),
-    arg::integer("stampHalfSize", 0, kMax),
-    arg::cells("responseMaps", ArrayKind::Single),
-    arg::cells("stamps", ArrayKind::Double),
-    arg::integer("elementCount", 0, kMax),
-    arg::integers("elementOrientation", 0, valueOf(IN_O, -1)),
-    arg::integers("elementX", kMin, kMax),
-    arg::integers("elementY", kMin, kMax),
-    arg::cells("canvases", ArrayKind::Single, Access::Written),
+    arg::integer("imageCount", 1, kMax, RECORD_FIELD(imageCount)),
+    arg::array("extentsX", arg::kDouble, arg::kRead, countOf(IN_N), RECORD_FIELD(extentsX)),
+    arg::array("extentsY", arg::kDouble, arg::kRead, countOf(IN_N), RECORD_FIELD(extentsY)),
+    arg::integer("orientationCount", 1, kMax, RECORD_FIELD(orientationCount)),
+    arg::integer("positionShiftLimit", 0, kMax, RECORD_FIELD(positionShiftLimit)),
+    arg::integer("orientationShiftLimit", 0, valueOf(IN_O), RECORD_FIELD(orientationShiftLimit)),
+    arg::integer("stampHalfSize", 0, kMax, RECORD_FIELD(stampHalfSize)),
+    arg::cells("responseMaps", arg::kSingle),
+    arg::cells("stamps", arg::kDouble),
+    arg::integer("elementCount", 0, kMax, RECORD_FIELD(elementCount)),
+    arg::integers("elementOrientation", 0, valueOf(IN_O, -1), countOf(IN_K), RECORD_FIELD(elementOrientation)),
+    arg::integers("elementX", kMin, kMax, countOf(IN_K), RECORD_FIELD(elementX)),
+    arg::integers("elementY", kMin, kMax, countOf(IN_K), RECORD_FIELD(elementY)),
+    arg::cells("canvases", arg::kSingle, arg::kWritten),
     arg::integer("imageNumber", 1, valueOf(IN_N)),
-    arg::integer("displacementX", kMin, kMax),
-    arg::integer("displacementY", kMin, kMax),
+    arg::integer("displacementX", kMin, kMax, RECORD_FIELD(displacementX)),
+    arg::integer("displacementY", kMin, kMax, RECORD_FIELD(displacementY)),
 };
 const ArgumentTable kTable = argumentTable("render_model", kArguments);
 
@@ -46,23 +47,14 @@ const ArgumentTable& pluginArguments() {
 
 void mexFunction(int nlhs, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[]) {
     // Check the arguments.
-    Intake in = beginIntake(kTable, nlhs, nrhs, prhs);
     RenderModelCall call = {};
-    const int32_t N = call.imageCount = integerValue(in, IN_N);
-    const int32_t O = call.orientationCount = integerValue(in, IN_O);
-    call.orientationShiftLimit = integerValue(in, IN_S);
-    const int64_t h = call.stampHalfSize = integerValue(in, IN_H);
-    const int32_t K = call.elementCount = integerValue(in, IN_K);
+    Intake in = beginIntake(kTable, nlhs, nrhs, prhs, &call);
+    const int32_t N = call.imageCount, O = call.orientationCount, K = call.elementCount;
+    const int64_t h = call.stampHalfSize;
     const int32_t a = call.image = integerValue(in, IN_IMAGE) - 1;
-    call.displacementX = integerValue(in, IN_DISPLACEMENT_X);
-    call.displacementY = integerValue(in, IN_DISPLACEMENT_Y);
-    call.extentsX = arrayOf<const double>(in, IN_EXTENTS_X, N);
-    call.extentsY = arrayOf<const double>(in, IN_EXTENTS_Y, N);
+    gatherArrays(in, &call);
     const int32_t X = integerEntry(in, IN_EXTENTS_X, call.extentsX, a, "the extent of the drawn image");
     const int32_t Y = integerEntry(in, IN_EXTENTS_Y, call.extentsY, a, "the extent of the drawn image");
-    call.elementOrientation = integerVector(in, IN_ORIENTATION, K);
-    call.elementX = integerVector(in, IN_EX, K);
-    call.elementY = integerVector(in, IN_EY, K);
     checkShiftedEntries(in, IN_EX, call.elementX, K, IN_DISPLACEMENT_X);
     checkShiftedEntries(in, IN_EY, call.elementY, K, IN_DISPLACEMENT_Y);
 
@@ -74,7 +66,7 @@ void mexFunction(int nlhs, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[])
         const int64_t y = static_cast<int64_t>(roundArg(call.elementY[k])) + call.displacementY;
         farthest = std::max(farthest, farthestLine(x, y, X, Y));
     }
-    call.positionShiftLimit = reachableShiftLimit(integerValue(in, IN_L), farthest);
+    call.positionShiftLimit = reachableShiftLimit(call.positionShiftLimit, farthest);
     checkNeighbourhood(in, IN_L, O, call.positionShiftLimit, call.orientationShiftLimit);
 
     // Gather the tables: only image a's response maps and canvas are read and written.

@@ -11,23 +11,24 @@ namespace {
 
 enum {
     IN_PATCH, IN_SOURCE, IN_SOURCE_CENTRE_X, IN_SOURCE_CENTRE_Y, IN_PATCH_CENTRE_X, IN_PATCH_CENTRE_Y,
-    IN_PATCH_EXTENT_X, IN_PATCH_EXTENT_Y, IN_SOURCE_EXTENT_X, IN_SOURCE_EXTENT_Y, IN_ANGLE
+    IN_PATCH_X, IN_PATCH_Y, IN_SOURCE_EXTENT_X, IN_SOURCE_EXTENT_Y, IN_ANGLE
 };
 
 using arg::kMax;
 using arg::kMin;
+using Record = RotateCropCall;
 const Argument kArguments[] = {
-    arg::array("patch", ArrayKind::FourByte, Access::Written),
-    arg::array("source", ArrayKind::FourByte),
-    arg::integer("sourceCentreX", kMin, kMax),
-    arg::integer("sourceCentreY", kMin, kMax),
-    arg::integer("patchCentreX", kMin, kMax),
-    arg::integer("patchCentreY", kMin, kMax),
-    arg::integer("patchExtentX", kMin, kMax),
-    arg::integer("patchExtentY", kMin, kMax),
-    arg::integer("sourceExtentX", kMin, kMax),
-    arg::integer("sourceExtentY", kMin, kMax),
-    arg::finite("angle"),
+    arg::array("patch", arg::kFourByte, arg::kWritten, countOf(IN_PATCH_X, IN_PATCH_Y), RECORD_FIELD(patch)),
+    arg::array("source", arg::kFourByte),
+    arg::integer("sourceCentreX", kMin, kMax, RECORD_FIELD(sourceCentreX)),
+    arg::integer("sourceCentreY", kMin, kMax, RECORD_FIELD(sourceCentreY)),
+    arg::integer("patchCentreX", kMin, kMax, RECORD_FIELD(patchCentreX)),
+    arg::integer("patchCentreY", kMin, kMax, RECORD_FIELD(patchCentreY)),
+    arg::integer("patchExtentX", kMin, kMax, RECORD_FIELD(patchExtentX)),
+    arg::integer("patchExtentY", kMin, kMax, RECORD_FIELD(patchExtentY)),
+    arg::integer("sourceExtentX", kMin, kMax, RECORD_FIELD(sourceExtentX)),
+    arg::integer("sourceExtentY", kMin, kMax, RECORD_FIELD(sourceExtentY)),
+    arg::finite("angle", RECORD_FIELD(angle)),
 };
 const ArgumentTable kTable = argumentTable("rotate_crop", kArguments);
 
@@ -62,19 +63,10 @@ void mexFunction(int nlhs, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[])
     // Check the arguments. Extents of 0 or below are valid: an empty patch is
     // not written, an empty source is never read and leaves the patch all
     // zero; an array the call does not touch is not judged.
-    Intake in = beginIntake(kTable, nlhs, nrhs, prhs);
-    RotateCropCall call;
-    call.sourceCentreX = integerValue(in, IN_SOURCE_CENTRE_X);
-    call.sourceCentreY = integerValue(in, IN_SOURCE_CENTRE_Y);
-    call.patchCentreX = integerValue(in, IN_PATCH_CENTRE_X);
-    call.patchCentreY = integerValue(in, IN_PATCH_CENTRE_Y);
-    call.patchExtentX = integerValue(in, IN_PATCH_EXTENT_X);
-    call.patchExtentY = integerValue(in, IN_PATCH_EXTENT_Y);
-    call.sourceExtentX = integerValue(in, IN_SOURCE_EXTENT_X);
-    call.sourceExtentY = integerValue(in, IN_SOURCE_EXTENT_Y);
-    call.angle = realValue(in, IN_ANGLE);
+    RotateCropCall call = {};
+    Intake in = beginIntake(kTable, nlhs, nrhs, prhs, &call);
     const int64_t patchCells = checkedProduct(call.patchExtentX, call.patchExtentY);
-    call.patch = arrayOf<uint32_t>(in, IN_PATCH, patchCells);
+    gatherArrays(in, &call);
     // With no patch cell nothing of the source is read either.
     call.source = arrayOf<const uint32_t>(
         in, IN_SOURCE, patchCells > 0 ? checkedProduct(call.sourceExtentX, call.sourceExtentY) : 0);

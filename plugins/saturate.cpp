@@ -8,13 +8,14 @@ namespace {
 
 enum { IN_N, IN_EXTENTS_X, IN_EXTENTS_Y, IN_O, IN_LEVEL, IN_MAPS };
 
+using Record = SaturateCall;
 const Argument kArguments[] = {
-    arg::integer("imageCount", 0, arg::kMax),
-    arg::integers("extentsX", arg::kMin, arg::kMax),
-    arg::integers("extentsY", arg::kMin, arg::kMax),
-    arg::integer("orientationCount", 0, arg::kMax),
-    arg::aboveZero("saturationLevel"),  // +Inf is accepted: every value then becomes NaN
-    arg::cells("responseMaps", ArrayKind::Single, Access::Written),
+    arg::integer("imageCount", 0, arg::kMax, RECORD_FIELD(imageCount)),
+    arg::integers("extentsX", arg::kMin, arg::kMax, countOf(IN_N), RECORD_FIELD(extentsX)),
+    arg::integers("extentsY", arg::kMin, arg::kMax, countOf(IN_N), RECORD_FIELD(extentsY)),
+    arg::integer("orientationCount", 0, arg::kMax, RECORD_FIELD(orientationCount)),
+    arg::aboveZero("saturationLevel", RECORD_FIELD(saturationLevel)),  // +Inf is accepted: every value then becomes NaN
+    arg::cells("responseMaps", arg::kSingle, arg::kWritten),
 };
 const ArgumentTable kTable = argumentTable("saturate", kArguments);
 
@@ -26,13 +27,10 @@ const ArgumentTable& pluginArguments() {
 
 void mexFunction(int nlhs, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[]) {
     // Check the arguments. Extents of 0 or below are valid: that image is skipped.
-    Intake in = beginIntake(kTable, nlhs, nrhs, prhs);
-    SaturateCall call;
-    const int32_t N = call.imageCount = integerValue(in, IN_N);
-    call.orientationCount = integerValue(in, IN_O);
-    call.saturationLevel = realValue(in, IN_LEVEL);
-    call.extentsX = integerVector(in, IN_EXTENTS_X, N);
-    call.extentsY = integerVector(in, IN_EXTENTS_Y, N);
+    SaturateCall call = {};
+    Intake in = beginIntake(kTable, nlhs, nrhs, prhs, &call);
+    const int32_t N = call.imageCount;
+    gatherArrays(in, &call);
 
     // Gather the grid.
     const CellNeed need = byExtents(call.extentsX, call.extentsY);
