@@ -89,9 +89,17 @@
 %     wrongClass       a vector has the wrong class, a grid is not a cell
 %                      array, or a map is not real single
 %     tooSmall         too few entries, cells or map elements
-%     missingCell      a cell that must hold a map holds none
+%     missingCell      a cell that must hold a map holds none or is empty
+%                      ([])
 %     sharedData       a written array shares data with another argument or
 %                      with another cell
+%     notWritable      an array written in place is one that Octave keeps in
+%                      a compact form (a range such as 1:n, eye(n), a
+%                      permutation matrix, a find result) and hands over
+%                      only as a copy: make it full first (x = full(x)) or
+%                      allocate it with zeros, ones or alloc_map_grid
+%     outOfMemory      the host cannot give the scratch memory the call
+%                      needs (raised while the call runs)
 %
 %   Example:
 %     X = [60 50]; Y = [40 45]; O = 8; N = 2;

@@ -76,9 +76,20 @@
 %     wrongClass       a vector is not double, a grid is not a cell array, a
 %                      map or canvas is not real single, a stamp not double
 %     tooSmall         too few entries, cells or elements
-%     missingCell      a cell that must hold an array holds none
+%     missingCell      a cell that must hold an array holds none or is
+%                      empty ([])
 %     sharedData       canvas A shares data with another argument or cell
-%     tooLarge         (2L+1)(2S+1) does not fit a table
+%     tooLarge         (2L+1)(2S+1) does not fit a table; steps beyond the
+%                      farthest element from the map reach nothing and are
+%                      left out first, so L is too large only with far
+%                      elements
+%     notWritable      an array written in place is one that Octave keeps in
+%                      a compact form (a range such as 1:n, eye(n), a
+%                      permutation matrix, a find result) and hands over
+%                      only as a copy: make it full first (x = full(x)) or
+%                      allocate it with zeros, ones or alloc_map_grid
+%     outOfMemory      the host cannot give the scratch memory the call
+%                      needs (raised while the call runs)
 %
 %   Example:
 %     X = 64; Y = 48; O = 8; h = 3;
