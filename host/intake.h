@@ -15,7 +15,6 @@
 //   tooSmall, missingCell, sharedData, notWritable, tooLarge, outOfMemory
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "host/mex_api.h"
 
@@ -81,7 +80,7 @@ struct Argument {
     Count count;      // arrays with a field: the elements they must hold
 };
 
-// The place of a scalar's field in the adapter's call record `Record`.
+// The place of a field in the adapter's call record, `Record` where it is used.
 #define RECORD_FIELD(name) static_cast<ptrdiff_t>(offsetof(Record, name))
 
 struct ArgumentTable {
@@ -90,9 +89,12 @@ struct ArgumentTable {
     int count;
 };
 
-template <size_t Count>
-constexpr ArgumentTable argumentTable(const char* function, const Argument (&entries)[Count]) {
-    return {function, entries, static_cast<int>(Count)};
+const int kMaxArguments = 32;
+
+template <size_t N>
+constexpr ArgumentTable argumentTable(const char* function, const Argument (&entries)[N]) {
+    static_assert(N <= kMaxArguments, "the intake keeps the scalars of at most kMaxArguments arguments");
+    return {function, entries, static_cast<int>(N)};
 }
 
 // Each plug-in's adapter defines this, so that tests can compare its table
@@ -138,8 +140,6 @@ constexpr Argument cells(const char* name, ArrayKind kind, Access access = Acces
     return {name, Form::Cells, kind, access, 0, 0, -1, {-1, -1}};
 }
 }  // namespace arg
-
-const int kMaxArguments = 32;
 
 struct Intake {
     const char* function;      // the plug-in's name, also the identifier prefix
