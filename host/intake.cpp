@@ -5,8 +5,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "core/round_arg.h"
+#include "core/scratch.h"
+#include "core/shift_reach.h"
 
 struct DataBlock {
     uintptr_t begin;
@@ -31,8 +34,8 @@ const int kMessageSize = 1024;
 
 // "argument 7 (responseMaps)" or "argument 7 (responseMaps), cell 3"
 int describe(char* out, int size, const Intake& in, int index, int64_t cell) {
-    if (cell < 0) return std::snprintf(out, size, "argument %d (%s) ", index + 1, in.names[index]);
-    return std::snprintf(out, size, "argument %d (%s), cell %lld, ", index + 1, in.names[index],
+    if (cell < 0) return std::snprintf(out, size, "argument %d (%s) ", index + 1, argumentName(in, index));
+    return std::snprintf(out, size, "argument %d (%s), cell %lld, ", index + 1, argumentName(in, index),
                          static_cast<long long>(cell + 1));
 }
 
@@ -113,9 +116,9 @@ const mxArray* argument(const Intake& in, int index) {
 
 void describeBlock(char* out, int size, const Intake& in, const DataBlock& block) {
     if (block.cell < 0) {
-        std::snprintf(out, size, "argument %d (%s)", block.index + 1, in.names[block.index]);
+        std::snprintf(out, size, "argument %d (%s)", block.index + 1, argumentName(in, block.index));
     } else {
-        std::snprintf(out, size, "argument %d (%s), cell %lld", block.index + 1, in.names[block.index],
+        std::snprintf(out, size, "argument %d (%s), cell %lld", block.index + 1, argumentName(in, block.index),
                       static_cast<long long>(block.cell + 1));
     }
 }
@@ -158,7 +161,8 @@ void failCall(const Intake& in, const char* reason, const char* format, ...) {
 
 Intake beginIntake(const char* function, const char* const* names, int argumentCount, int nlhs, int nrhs,
                    const mxArray* prhs[]) {
-    Intake in = {function, names, nrhs, prhs, nullptr, 0, 0};
+    Intake in = {function, names, nrhs, prhs, nullptr, 0, 0, nullptr, 0, {}};
+    nameScratchOwner(function);
     if (nlhs > 0) {
         failCall(in, "tooManyOutputs",
                  "returns no outputs; it writes its results into the arrays it is given.");
@@ -215,6 +219,7 @@ const void* typedArray(Intake& in, int index, ArrayKind kind, int64_t need, Acce
         failArgument(in, index, "tooSmall", "must have at least %lld elements, got %zu.", static_cast<long long>(need),
                      count);
     }
+    if (access == Access::Written && need > 0) checkWritable(in, index, array, -1);
     registerBlock(in, array, index, -1, bytesPerElement(kind), access == Access::Written);
     return mxGetData(array);
 }
@@ -250,11 +255,31 @@ const mxArray* cellArgument(const Intake& in, int index, int64_t need) {
     return array;
 }
 
+namespace {
+void* checkedCellData(Intake& in, int index, const mxArray* cells, int64_t cell, ArrayKind kind, int64_t need,
+                      Access access, const mxArray* storageNames);
+}  // namespace
+
 void* cellData(Intake& in, int index, const mxArray* cells, int64_t cell, ArrayKind kind, int64_t need,
                Access access) {
+    return checkedCellData(in, index, cells, cell, kind, need, access, nullptr);
+}
+
+namespace {
+
+void checkWritableCell(const Intake& in, int index, const mxArray* array, int64_t cell, const mxArray* storageNames);
+
+// cellData, with the host's storage names of the cells when they were asked
+// for all at once (null: ask for this cell alone).
+void* checkedCellData(Intake& in, int index, const mxArray* cells, int64_t cell, ArrayKind kind, int64_t need,
+                      Access access, const mxArray* storageNames) {
     const mxArray* array = mxGetCell(cells, static_cast<mwIndex>(cell));
     if (need <= 0) return array == nullptr ? nullptr : mxGetData(array);
     if (array == nullptr) failCell(in, index, cell, "missingCell", "holds no array; expected %s.", kindName(kind));
+    if (mxGetNumberOfElements(array) == 0) {
+        failCell(in, index, cell, "missingCell", "is empty; expected %s of at least %lld elements.", kindName(kind),
+                 static_cast<long long>(need));
+    }
     if (!isKind(array, kind)) {
         failCell(in, index, cell, "wrongClass", "must be %s, got %s%s.", kindName(kind), className(array),
                  mxIsSparse(array) || mxIsComplex(array) ? " (sparse or complex)" : "");
@@ -264,9 +289,12 @@ void* cellData(Intake& in, int index, const mxArray* cells, int64_t cell, ArrayK
         failCell(in, index, cell, "tooSmall", "must have at least %lld elements, got %zu.", static_cast<long long>(need),
                  count);
     }
+    if (access == Access::Written) checkWritableCell(in, index, array, cell, storageNames);
     registerBlock(in, array, index, cell, bytesPerElement(kind), access == Access::Written);
     return mxGetData(array);
 }
+
+}  // namespace
 
 void reserveBlocks(Intake& in, int64_t count) {
     in.blocks = static_cast<DataBlock*>(mxCalloc(static_cast<size_t>(count > 0 ? count : 1), sizeof(DataBlock)));
@@ -302,4 +330,298 @@ int64_t checkedProduct(int64_t a, int64_t b) {
     if (a <= 0 || b <= 0) return 0;
     if (a > INT64_MAX / b) return INT64_MAX;
     return a * b;
+}
+
+// ---- Argument tables --------------------------------------------------------
+
+const char* argumentName(const Intake& in, int index) {
+    return in.table != nullptr ? in.table[index].name : in.names[index];
+}
+
+namespace {
+
+int64_t resolve(const Intake& in, const Bound& bound) {
+    return bound.argument < 0 ? bound.constant : static_cast<int64_t>(in.values[bound.argument]) + bound.constant;
+}
+
+bool isScalarForm(Form form) {
+    return form != Form::Array && form != Form::IntegerVector && form != Form::Cells;
+}
+
+// Bytes of one element of a numeric or logical array, 0 for anything else.
+size_t classBytes(const mxArray* array) {
+    switch (mxGetClassID(array)) {
+        case mxDOUBLE_CLASS: case mxINT64_CLASS: case mxUINT64_CLASS: return 8;
+        case mxSINGLE_CLASS: case mxINT32_CLASS: case mxUINT32_CLASS: return 4;
+        case mxINT16_CLASS: case mxUINT16_CLASS: return 2;
+        case mxINT8_CLASS: case mxUINT8_CLASS: case mxLOGICAL_CLASS: return 1;
+        default: return 0;
+    }
+}
+
+// ---- Writability ------------------------------------------------------------
+// Octave hands a plug-in a full copy of an array it stores compactly, made
+// when the data is first asked for; a write then never reaches the caller.
+// The host's own name for an array's storage (Octave's typeinfo) tells a
+// full array from a compact one, and is asked before the data is. A host
+// without that function (MATLAB) keeps no such forms for a plug-in to see.
+
+bool hostNamesStorage() {
+    static int answer = -1;  // a fact of the process's host, asked once
+    if (answer < 0) {
+        mxArray* args[2] = {mxCreateString("OCTAVE_VERSION"), mxCreateString("builtin")};
+        mxArray* result[1] = {nullptr};
+        answer = mexCallMATLAB(1, result, 2, args, "exist") == 0 && result[0] != nullptr && mxGetScalar(result[0]) == 5;
+        if (result[0] != nullptr) mxDestroyArray(result[0]);
+        mxDestroyArray(args[0]);
+        mxDestroyArray(args[1]);
+    }
+    return answer == 1;
+}
+
+// The host's name for the storage of `array`, into `name` ("" if none).
+void storageName(const mxArray* array, char* name, size_t size) {
+    name[0] = '\0';
+    mxArray* args[1] = {const_cast<mxArray*>(array)};
+    mxArray* result[1] = {nullptr};
+    if (mexCallMATLAB(1, result, 1, args, "typeinfo") == 0 && result[0] != nullptr) {
+        mxGetString(result[0], name, size);
+    }
+    if (result[0] != nullptr) mxDestroyArray(result[0]);
+}
+
+// Full arrays of the classes a plug-in writes.
+bool isFullStorage(const char* name) {
+    static const char* const kFull[] = {"matrix",       "scalar",       "float matrix",  "float scalar",
+                                        "int32 matrix", "int32 scalar", "uint32 matrix", "uint32 scalar"};
+    for (const char* full : kFull) {
+        if (std::strcmp(name, full) == 0) return true;
+    }
+    return false;
+}
+
+[[noreturn]] void failNotWritable(const Intake& in, int index, int64_t cell, const char* storage) {
+    const char* form = std::strstr(storage, "range") != nullptr         ? "a range (such as 1:n)"
+                       : std::strstr(storage, "diagonal") != nullptr    ? "a diagonal matrix (such as eye(n))"
+                       : std::strstr(storage, "permutation") != nullptr ? "a permutation matrix"
+                       : std::strstr(storage, "lazy") != nullptr        ? "an index result kept lazily (such as find(...))"
+                                                                        : nullptr;
+    const char* text =
+        "is %s%s%s, which the host hands to a plug-in only as a temporary copy, so the results written into it "
+        "would be lost. Make it a full array first (x = full(x), or x = x + 0), or allocate it with zeros, ones or "
+        "alloc_map_grid.";
+    if (form != nullptr) {
+        if (cell < 0) failArgument(in, index, "notWritable", text, form, "", "");
+        failCell(in, index, cell, "notWritable", text, form, "", "");
+    }
+    if (cell < 0) failArgument(in, index, "notWritable", text, "stored in a compact form (", storage, ")");
+    failCell(in, index, cell, "notWritable", text, "stored in a compact form (", storage, ")");
+}
+
+// The host's storage names of every cell of a cell array, in one call of the
+// interpreter (a cell array of strings), or null when the host names none.
+mxArray* cellStorageNames(const mxArray* cells) {
+    if (!hostNamesStorage()) return nullptr;
+    mxArray* args[4] = {mxCreateString("typeinfo"), const_cast<mxArray*>(cells), mxCreateString("UniformOutput"),
+                        mxCreateLogicalScalar(false)};
+    mxArray* result[1] = {nullptr};
+    const int status = mexCallMATLAB(1, result, 4, args, "cellfun");
+    mxDestroyArray(args[0]);
+    mxDestroyArray(args[2]);
+    mxDestroyArray(args[3]);
+    if (status != 0 || result[0] == nullptr || !mxIsCell(result[0]) ||
+        mxGetNumberOfElements(result[0]) != mxGetNumberOfElements(cells)) {
+        if (result[0] != nullptr) mxDestroyArray(result[0]);
+        return nullptr;
+    }
+    return result[0];
+}
+
+void checkWritableCell(const Intake& in, int index, const mxArray* array, int64_t cell, const mxArray* storageNames) {
+    if (storageNames == nullptr) {
+        checkWritable(in, index, array, cell);
+        return;
+    }
+    char storage[64] = "";
+    mxGetString(mxGetCell(storageNames, static_cast<mwIndex>(cell)), storage, sizeof storage);
+    if (!isFullStorage(storage)) failNotWritable(in, index, cell, storage);
+}
+
+}  // namespace
+
+void checkWritable(const Intake& in, int index, const mxArray* array, int64_t cell) {
+    if (array == nullptr || !hostNamesStorage()) return;
+    char storage[64];
+    storageName(array, storage, sizeof storage);
+    if (!isFullStorage(storage)) failNotWritable(in, index, cell, storage);
+}
+
+Intake beginIntake(const ArgumentTable& table, int nlhs, int nrhs, const mxArray* prhs[], void* record) {
+    Intake in = {table.function, nullptr, nrhs, prhs, nullptr, 0, 0, table.entries, table.count, {}};
+    nameScratchOwner(table.function);
+    if (nlhs > 0) {
+        failCall(in, "tooManyOutputs", "returns no outputs; it writes its results into the arrays it is given.");
+    }
+    if (nrhs < table.count) {
+        failCall(in, "notEnoughInputs", "expects %d input arguments, got %d; the first missing one is %s.",
+                 table.count, nrhs, argumentName(in, nrhs < 0 ? 0 : nrhs));
+    }
+    for (int k = 0; k < table.count; ++k) {
+        const Argument& a = table.entries[k];
+        switch (a.form) {
+            case Form::IntegerScalar: in.values[k] = integerScalar(in, k, resolve(in, a.lo), resolve(in, a.hi)); break;
+            case Form::RealScalar: in.values[k] = realScalar(in, k); break;
+            case Form::FiniteScalar: in.values[k] = finiteScalar(in, k); break;
+            case Form::PositiveScalar: in.values[k] = positiveScalar(in, k); break;
+            case Form::AboveZeroScalar: {
+                const double value = realScalar(in, k);
+                if (!(value > 0.0)) failArgument(in, k, "outOfRange", "must be greater than 0, got %g.", value);
+                in.values[k] = value;
+                break;
+            }
+            default: break;
+        }
+        if (record == nullptr || a.field < 0 || !isScalarForm(a.form)) continue;
+        unsigned char* field = static_cast<unsigned char*>(record) + a.field;
+        if (a.form == Form::IntegerScalar) {
+            const int32_t value = static_cast<int32_t>(in.values[k]);
+            std::memcpy(field, &value, sizeof value);
+        } else {
+            std::memcpy(field, &in.values[k], sizeof in.values[k]);
+        }
+    }
+    // The sharing registry: one block for each array and scalar, one for each
+    // cell of a cell argument.
+    int64_t capacity = 0;
+    for (int k = 0; k < table.count; ++k) {
+        const bool cells = table.entries[k].form == Form::Cells;
+        capacity += cells ? (mxIsCell(prhs[k]) ? static_cast<int64_t>(mxGetNumberOfElements(prhs[k])) : 0) : 1;
+    }
+    reserveBlocks(in, capacity);
+    // A written one-element array could be the same data as a scalar: the
+    // scalars take part in the sharing check.
+    for (int k = 0; k < table.count; ++k) {
+        if (isScalarForm(table.entries[k].form) && classBytes(prhs[k]) > 0) {
+            registerBlock(in, prhs[k], k, -1, classBytes(prhs[k]), false);
+        }
+    }
+    return in;
+}
+
+void* arrayData(Intake& in, int index, int64_t need) {
+    if (need <= 0) return nullptr;  // nothing of it is read or written
+    const Argument& a = in.table[index];
+    return const_cast<void*>(typedArray(in, index, a.kind, need, a.access));
+}
+
+const double* integerVector(Intake& in, int index, int64_t count) {
+    const Argument& a = in.table[index];
+    const double* values = static_cast<const double*>(arrayData(in, index, count));
+    checkIntegerEntries(in, index, values, count, resolve(in, a.lo), resolve(in, a.hi));
+    return values;
+}
+
+int64_t CellNeed::of(int32_t row) const {
+    if (onlyRow >= 0 && row != onlyRow) return 0;
+    if (extentsX == nullptr) return each;
+    const int32_t X = roundArg(extentsX[row]);
+    const int32_t Y = roundArg(extentsY[row]);
+    return (X < 1 || Y < 1) ? 0 : static_cast<int64_t>(X) * Y;
+}
+
+void** gatherCells(Intake& in, int index, int32_t rows, int32_t columns, int64_t cellRows, const CellNeed& need) {
+    const Argument& a = in.table[index];
+    const int64_t cellCount = (rows < 1 || columns < 1) ? 0 : (rows - 1) + checkedProduct(cellRows, columns - 1) + 1;
+    const mxArray* cells = cellArgument(in, index, cellCount);
+    // Asked before any cell's data is: the host's first mxGetData of a
+    // compact array replaces it by its full copy.
+    mxArray* storageNames = (a.access == Access::Written && cellCount > 0) ? cellStorageNames(cells) : nullptr;
+    void** table = scratchArray<void*>(static_cast<size_t>(checkedProduct(rows, columns)));
+    for (int32_t i = 0; i < rows; ++i) {
+        const int64_t n = need.of(i);
+        for (int32_t j = 0; j < columns; ++j) {
+            const int64_t cell = i + cellRows * j;
+            void*& entry = table[i + static_cast<int64_t>(rows) * j];
+            if (n > 0) {
+                entry = checkedCellData(in, index, cells, cell, a.kind, n, a.access, storageNames);
+                continue;
+            }
+            // Nothing of this cell is read or written; it still may not share
+            // data with a written cell.
+            const mxArray* array = mxGetCell(cells, static_cast<mwIndex>(cell));
+            if (array != nullptr && isKind(array, a.kind) && mxGetNumberOfElements(array) > 0) {
+                entry = cellData(in, index, cells, cell, a.kind, 1, Access::Read);
+            }
+        }
+    }
+    if (storageNames != nullptr) mxDestroyArray(storageNames);
+    return table;
+}
+
+void checkNeighbourhood(const Intake& in, int index, int32_t O, int32_t L, int32_t S) {
+    int64_t entries = 0;
+    const int64_t bytes = neighbourTableBytes(O, L, S, &entries);
+    if (entries > INT32_MAX || bytes > kAddressableBytes) {
+        failArgument(in, index, "tooLarge",
+                     "and orientationShiftLimit give a neighbourhood of (2L + 1)(2S + 1) = %lld entries per "
+                     "orientation, more than a table can hold.",
+                     static_cast<long long>(entries));
+    }
+}
+
+void checkNondecreasing(const Intake& in, int index, const double* values, int64_t count) {
+    for (int64_t j = 0; j < count; ++j) {
+        if (std::isnan(values[j])) {
+            failArgument(in, index, "outOfRange", "entry %lld is NaN; the keys must be numbers.",
+                         static_cast<long long>(j + 1));
+        }
+        if (j > 0 && values[j] < values[j - 1]) {
+            failArgument(in, index, "outOfRange",
+                         "must never decrease, but entry %lld (%.17g) is below entry %lld (%.17g).",
+                         static_cast<long long>(j + 1), values[j], static_cast<long long>(j), values[j - 1]);
+        }
+    }
+}
+
+void require(const Intake& in, int index, bool holds, const char* reason, const char* format, ...) {
+    if (holds) return;
+    va_list args;
+    va_start(args, format);
+    failWith(in, index, -1, reason, format, args);
+}
+
+int32_t integerEntry(const Intake& in, int index, const double* values, int64_t entry, const char* what) {
+    const double value = values[entry];
+    if (!roundsInto32Bits(value)) {
+        failArgument(in, index, "outOfRange", "entry %lld (%s) must be finite and round to a 32-bit integer, got %.17g.",
+                     static_cast<long long>(entry + 1), what, value);
+    }
+    return roundArg(value);
+}
+
+void checkShiftedEntries(const Intake& in, int index, const double* values, int64_t count, int shiftIndex) {
+    const int32_t shift = static_cast<int32_t>(in.values[shiftIndex]);
+    for (int64_t k = 0; k < count; ++k) {
+        const int64_t sum = static_cast<int64_t>(roundArg(values[k])) + shift;
+        if (sum < INT32_MIN || sum > INT32_MAX) {
+            failArgument(in, index, "outOfRange",
+                         "entry %lld rounds to %d, which plus %s (argument %d) = %d gives %lld, beyond 32-bit "
+                         "integers.",
+                         static_cast<long long>(k + 1), roundArg(values[k]), argumentName(in, shiftIndex),
+                         shiftIndex + 1, shift, static_cast<long long>(sum));
+        }
+    }
+}
+
+void gatherArrays(Intake& in, void* record) {
+    for (int k = 0; k < in.tableCount; ++k) {
+        const Argument& a = in.table[k];
+        if (a.field < 0 || (a.form != Form::Array && a.form != Form::IntegerVector)) continue;
+        int64_t count = 1;
+        for (int index : {a.count.first, a.count.second}) {
+            if (index >= 0) count = checkedProduct(count, static_cast<int64_t>(in.values[index]));
+        }
+        const void* data = a.form == Form::IntegerVector ? integerVector(in, k, count) : arrayData(in, k, count);
+        std::memcpy(static_cast<unsigned char*>(record) + a.field, &data, sizeof data);
+    }
 }

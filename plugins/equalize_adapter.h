@@ -8,54 +8,41 @@
 
 #include "equalize/equalize_local_energy.h"
 #include "host/intake.h"
-#include "core/scratch.h"
 
 namespace equalize_adapter {
 
-enum {
-    IN_EXTENT_X,
-    IN_EXTENT_Y,
-    IN_MAP_COUNT,
-    IN_MARGIN,
-    IN_HALF_WINDOW_X,
-    IN_HALF_WINDOW_Y,
-    IN_MAPS,
-    IN_FLOOR_FRACTION,
-    IN_COUNT
+enum { IN_X, IN_Y, IN_M, IN_MARGIN, IN_HX, IN_HY, IN_MAPS, IN_F };
+
+// The argument table of both, with the class of the maps.
+template <class T>
+struct Table {
+    using Record = EqualizeCall<T>;
+    static constexpr ArrayKind kKind = sizeof(T) == 4 ? ArrayKind::Single : ArrayKind::Double;
+    static constexpr Argument kArguments[] = {
+        arg::integer("extentX", 1, arg::kMax, RECORD_FIELD(extentX)),
+        arg::integer("extentY", 1, arg::kMax, RECORD_FIELD(extentY)),
+        arg::integer("mapCount", 0, arg::kMax, RECORD_FIELD(mapCount)),
+        // A margin below 1 would let the window sums read before the table.
+        arg::integer("margin", 1, arg::kMax, RECORD_FIELD(margin)),
+        arg::integer("halfWindowX", 0, arg::kMax, RECORD_FIELD(halfWindowX)),
+        arg::integer("halfWindowY", 0, arg::kMax, RECORD_FIELD(halfWindowY)),
+        arg::cells("maps", kKind, arg::kWritten),
+        arg::real("floorFraction", RECORD_FIELD(floorFraction)),  // any real value
+    };
 };
 
-const char* const kNames[IN_COUNT] = {"extentX",     "extentY",     "mapCount", "margin",
-                                      "halfWindowX", "halfWindowY", "maps",     "floorFraction"};
-
-// Checks the arguments, gathers the map pointer list (left to the host, which
-// reclaims it when the call ends) and runs the kernel in the working type T,
-// whose maps are of the given kind.
+// Checks the arguments, gathers the map pointer list and runs the kernel in
+// the working type T.
 template <class T>
-void run(const char* function, ArrayKind kind, int nlhs, int nrhs, const mxArray* prhs[]) {
-    // Check the arguments. A margin below 1 would let the window sums read
-    // before the start of the summed-area table, so it is refused.
-    Intake in = beginIntake(function, kNames, IN_COUNT, nlhs, nrhs, prhs);
-    EqualizeCall<T> call;
-    call.extentX = integerScalar(in, IN_EXTENT_X, 1, INT32_MAX);
-    call.extentY = integerScalar(in, IN_EXTENT_Y, 1, INT32_MAX);
-    call.mapCount = integerScalar(in, IN_MAP_COUNT, 0, INT32_MAX);
-    call.margin = integerScalar(in, IN_MARGIN, 1, INT32_MAX);
-    call.halfWindowX = integerScalar(in, IN_HALF_WINDOW_X, 0, INT32_MAX);
-    call.halfWindowY = integerScalar(in, IN_HALF_WINDOW_Y, 0, INT32_MAX);
-    const int64_t need = static_cast<int64_t>(call.extentX) * call.extentY;
-    const mxArray* cells = cellArgument(in, IN_MAPS, call.mapCount);
-    T** maps = scratchArray<T*>(static_cast<size_t>(call.mapCount));
-    reserveBlocks(in, call.mapCount);
-    for (int32_t m = 0; m < call.mapCount; ++m) {
-        maps[m] = static_cast<T*>(cellData(in, IN_MAPS, cells, m, kind, need, Access::Written));
-    }
+void run(const ArgumentTable& table, int nlhs, int nrhs, const mxArray* prhs[]) {
+    // Check the arguments.
+    EqualizeCall<T> call = {};
+    Intake in = beginIntake(table, nlhs, nrhs, prhs, &call);
+    const CellNeed need = everyCell(static_cast<int64_t>(call.extentX) * call.extentY);
+    call.maps = {gatherGrid<T>(in, IN_MAPS, call.mapCount, 1, call.mapCount, need), call.mapCount};
     checkSharing(in);
-    // Any real fraction is accepted: a NaN or infinite floor value only
-    // leaves NaN or infinite values in the maps.
-    call.floorFraction = realScalar(in, IN_FLOOR_FRACTION);
 
     // Do the job.
-    call.maps = {maps, call.mapCount};
     call.energyTable = call.summedAreaTable = call.localMeanTable = nullptr;
     equalizeLocalEnergy(call);
 }

@@ -1,8 +1,14 @@
-// equalize_f64(extentX, extentY, mapCount, margin, halfWindowX, halfWindowY,
-//              maps, floorFraction)
-// Local energy equalization of double-precision maps, in place.
+// equalize_f64: local energy equalization of double-precision maps, in place.
 #include "plugins/equalize_adapter.h"
 
+namespace {
+const ArgumentTable kTable = argumentTable("equalize_f64", equalize_adapter::Table<double>::kArguments);
+}  // namespace
+
+const ArgumentTable& pluginArguments() {
+    return kTable;
+}
+
 void mexFunction(int nlhs, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[]) {
-    equalize_adapter::run<double>("equalize_f64", ArrayKind::Double, nlhs, nrhs, prhs);
+    equalize_adapter::run<double>(kTable, nlhs, nrhs, prhs);
 }

@@ -1,5 +1,4 @@
-// mirror_columns(mirrored, matrix, rowCount, columnCount)
-// Entry adapter: checks the arguments, then writes the mirrored matrix.
+// mirror_columns: checks the arguments, then writes the mirrored matrix.
 #include <cstdint>
 
 #include "host/intake.h"
@@ -7,24 +6,29 @@
 
 namespace {
 
-enum { IN_MIRRORED, IN_MATRIX, IN_ROW_COUNT, IN_COLUMN_COUNT, IN_COUNT };
+enum { IN_MIRRORED, IN_MATRIX, IN_ROWS, IN_COLUMNS };
 
-const char* const kNames[IN_COUNT] = {"mirrored", "matrix", "rowCount", "columnCount"};
+using Record = MirrorColumnsCall;
+const Argument kArguments[] = {
+    arg::array("mirrored", arg::kFourByte, arg::kWritten, countOf(IN_ROWS, IN_COLUMNS), RECORD_FIELD(mirrored)),
+    arg::array("matrix", arg::kFourByte, arg::kRead, countOf(IN_ROWS, IN_COLUMNS), RECORD_FIELD(matrix)),
+    arg::integer("rowCount", arg::kMin, arg::kMax, RECORD_FIELD(rowCount)),
+    arg::integer("columnCount", arg::kMin, arg::kMax, RECORD_FIELD(columnCount)),
+};
+const ArgumentTable kTable = argumentTable("mirror_columns", kArguments);
 
 }  // namespace
 
-void mexFunction(int nlhs, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[]) {
-    // Check the arguments. Counts below 1 are valid and write nothing.
-    Intake in = beginIntake("mirror_columns", kNames, IN_COUNT, nlhs, nrhs, prhs);
-    MirrorColumnsCall call;
-    call.rowCount = integerScalar(in, IN_ROW_COUNT, INT32_MIN, INT32_MAX);
-    call.columnCount = integerScalar(in, IN_COLUMN_COUNT, INT32_MIN, INT32_MAX);
-    const int64_t need = checkedProduct(call.rowCount, call.columnCount);
+const ArgumentTable& pluginArguments() {
+    return kTable;
+}
 
-    reserveBlocks(in, 2);
-    call.mirrored = static_cast<uint32_t*>(
-        const_cast<void*>(typedArray(in, IN_MIRRORED, ArrayKind::FourByte, need, Access::Written)));
-    call.matrix = static_cast<const uint32_t*>(typedArray(in, IN_MATRIX, ArrayKind::FourByte, need, Access::Read));
+void mexFunction(int nlhs, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[]) {
+    // Check the arguments. Counts below 1 are valid and write nothing, so
+    // then neither array is judged.
+    MirrorColumnsCall call = {};
+    Intake in = beginIntake(kTable, nlhs, nrhs, prhs, &call);
+    gatherArrays(in, &call);
     checkSharing(in);
 
     // Do the job.

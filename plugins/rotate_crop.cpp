@@ -10,23 +10,27 @@
 namespace {
 
 enum {
-    IN_PATCH,
-    IN_SOURCE,
-    IN_SOURCE_CENTRE_X,
-    IN_SOURCE_CENTRE_Y,
-    IN_PATCH_CENTRE_X,
-    IN_PATCH_CENTRE_Y,
-    IN_PATCH_EXTENT_X,
-    IN_PATCH_EXTENT_Y,
-    IN_SOURCE_EXTENT_X,
-    IN_SOURCE_EXTENT_Y,
-    IN_ANGLE,
-    IN_COUNT
+    IN_PATCH, IN_SOURCE, IN_SOURCE_CENTRE_X, IN_SOURCE_CENTRE_Y, IN_PATCH_CENTRE_X, IN_PATCH_CENTRE_Y,
+    IN_PATCH_X, IN_PATCH_Y, IN_SOURCE_EXTENT_X, IN_SOURCE_EXTENT_Y, IN_ANGLE
 };
 
-const char* const kNames[IN_COUNT] = {"patch",        "source",       "sourceCentreX", "sourceCentreY",
-                                      "patchCentreX", "patchCentreY", "patchExtentX",  "patchExtentY",
-                                      "sourceExtentX", "sourceExtentY", "angle"};
+using arg::kMax;
+using arg::kMin;
+using Record = RotateCropCall;
+const Argument kArguments[] = {
+    arg::array("patch", arg::kFourByte, arg::kWritten, countOf(IN_PATCH_X, IN_PATCH_Y), RECORD_FIELD(patch)),
+    arg::array("source", arg::kFourByte),
+    arg::integer("sourceCentreX", kMin, kMax, RECORD_FIELD(sourceCentreX)),
+    arg::integer("sourceCentreY", kMin, kMax, RECORD_FIELD(sourceCentreY)),
+    arg::integer("patchCentreX", kMin, kMax, RECORD_FIELD(patchCentreX)),
+    arg::integer("patchCentreY", kMin, kMax, RECORD_FIELD(patchCentreY)),
+    arg::integer("patchExtentX", kMin, kMax, RECORD_FIELD(patchExtentX)),
+    arg::integer("patchExtentY", kMin, kMax, RECORD_FIELD(patchExtentY)),
+    arg::integer("sourceExtentX", kMin, kMax, RECORD_FIELD(sourceExtentX)),
+    arg::integer("sourceExtentY", kMin, kMax, RECORD_FIELD(sourceExtentY)),
+    arg::finite("angle", RECORD_FIELD(angle)),
+};
+const ArgumentTable kTable = argumentTable("rotate_crop", kArguments);
 
 // The offsets x - P for x = 1 .. extent must be 32-bit integers.
 void checkOffsets(const Intake& in, int centreIndex, int32_t centre, int32_t extent) {
@@ -51,31 +55,24 @@ void checkReach(const Intake& in, int centreIndex, char axis, double low, double
 
 }  // namespace
 
-void mexFunction(int nlhs, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[]) {
-    // Check the arguments.
-    Intake in = beginIntake("rotate_crop", kNames, IN_COUNT, nlhs, nrhs, prhs);
-    RotateCropCall call;
-    call.sourceCentreX = integerScalar(in, IN_SOURCE_CENTRE_X, INT32_MIN, INT32_MAX);
-    call.sourceCentreY = integerScalar(in, IN_SOURCE_CENTRE_Y, INT32_MIN, INT32_MAX);
-    call.patchCentreX = integerScalar(in, IN_PATCH_CENTRE_X, INT32_MIN, INT32_MAX);
-    call.patchCentreY = integerScalar(in, IN_PATCH_CENTRE_Y, INT32_MIN, INT32_MAX);
-    // Extents of 0 or below are valid: an empty patch is not written, an
-    // empty source is never read and leaves the patch all zero.
-    call.patchExtentX = integerScalar(in, IN_PATCH_EXTENT_X, INT32_MIN, INT32_MAX);
-    call.patchExtentY = integerScalar(in, IN_PATCH_EXTENT_Y, INT32_MIN, INT32_MAX);
-    call.sourceExtentX = integerScalar(in, IN_SOURCE_EXTENT_X, INT32_MIN, INT32_MAX);
-    call.sourceExtentY = integerScalar(in, IN_SOURCE_EXTENT_Y, INT32_MIN, INT32_MAX);
-    call.angle = finiteScalar(in, IN_ANGLE);
+const ArgumentTable& pluginArguments() {
+    return kTable;
+}
 
-    reserveBlocks(in, 2);
-    call.patch = static_cast<uint32_t*>(const_cast<void*>(typedArray(
-        in, IN_PATCH, ArrayKind::FourByte, checkedProduct(call.patchExtentX, call.patchExtentY), Access::Written)));
-    call.source = static_cast<const uint32_t*>(typedArray(
-        in, IN_SOURCE, ArrayKind::FourByte, checkedProduct(call.sourceExtentX, call.sourceExtentY), Access::Read));
+void mexFunction(int nlhs, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[]) {
+    // Check the arguments. Extents of 0 or below are valid: an empty patch is
+    // not written, an empty source is never read and leaves the patch all
+    // zero; an array the call does not touch is not judged.
+    RotateCropCall call = {};
+    Intake in = beginIntake(kTable, nlhs, nrhs, prhs, &call);
+    const int64_t patchCells = checkedProduct(call.patchExtentX, call.patchExtentY);
+    gatherArrays(in, &call);
+    // With no patch cell nothing of the source is read either.
+    call.source = arrayOf<const uint32_t>(
+        in, IN_SOURCE, patchCells > 0 ? checkedProduct(call.sourceExtentX, call.sourceExtentY) : 0);
     checkSharing(in);
 
-    const bool patchHasCells = call.patchExtentX >= 1 && call.patchExtentY >= 1;
-    if (patchHasCells) {
+    if (patchCells > 0) {
         checkOffsets(in, IN_PATCH_CENTRE_X, call.patchCentreX, call.patchExtentX);
         checkOffsets(in, IN_PATCH_CENTRE_Y, call.patchCentreY, call.patchExtentY);
         const SourceReach reach = rotatedSourceReach(call);

@@ -66,9 +66,17 @@
 %     wrongClass       RESPONSEMAPS is not a cell array, a map is not real
 %                      double, or BINS is not real double
 %     tooSmall         too few cells, map elements or bins
-%     missingCell      a cell that must hold a map holds none
+%     missingCell      a cell that must hold a map holds none or is empty
+%                      ([])
 %     sharedData       two maps share their data, or BINS shares its data
 %                      with a map
+%     notWritable      an array written in place is one that Octave keeps in
+%                      a compact form (a range such as 1:n, eye(n), a
+%                      permutation matrix, a find result) and hands over
+%                      only as a copy: make it full first (x = full(x)) or
+%                      allocate it with zeros, ones or alloc_map_grid
+%     outOfMemory      the host cannot give the scratch memory the call
+%                      needs (raised while the call runs)
 %
 %   Example:
 %     N = 3; O = 4; X = 60; Y = 50; B = 20;

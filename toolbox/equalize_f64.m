@@ -75,8 +75,15 @@
 %     wrongClass       MAPS is not a cell array, or a map is not real double
 %     tooSmall         MAPS has fewer than M cells, or a map fewer than X*Y
 %                      elements
-%     missingCell      one of the first M cells holds no array
+%     missingCell      one of the first M cells holds no array or is empty ([])
 %     sharedData       two of the first M maps share their data
+%     notWritable      an array written in place is one that Octave keeps in
+%                      a compact form (a range such as 1:n, eye(n), a
+%                      permutation matrix, a find result) and hands over
+%                      only as a copy: make it full first (x = full(x)) or
+%                      allocate it with zeros, ones or alloc_map_grid
+%     outOfMemory      the host cannot give the scratch memory the call
+%                      needs (raised while the call runs)
 %
 %   Example:
 %     X = 120; Y = 100; M = 8;

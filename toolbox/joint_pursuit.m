@@ -161,12 +161,20 @@
 %                      element vector is not real double
 %     tooSmall         too few cells, map or canvas elements, mask or stamp
 %                      elements, calibration entries or element entries
-%     missingCell      a cell that must hold an array holds none
+%     missingCell      a cell that must hold an array holds none or is
+%                      empty ([])
 %     sharedData       a written array shares data with another argument or
 %                      cell
 %     tooLarge         the neighbourhood (2L+1)(2S+1), the maps X*Y, the
 %                      (2N+1)*O scratch maps or the O*O masks do not fit the
 %                      tables
+%     notWritable      an array written in place is one that Octave keeps in
+%                      a compact form (a range such as 1:n, eye(n), a
+%                      permutation matrix, a find result) and hands over
+%                      only as a copy: make it full first (x = full(x)) or
+%                      allocate it with zeros, ones or alloc_map_grid
+%     outOfMemory      the host cannot give the scratch memory the call
+%                      needs (raised while the call runs)
 %
 %   Example:
 %     O = 8; L = 2; S = 1; K = 5; N = 3; X = 40; Y = 40; H = 3;

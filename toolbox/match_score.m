@@ -23,15 +23,15 @@
 %     EXTENTSY    double vector of at least N entries: extent Y (columns).
 %     O           orientationCount, O >= 1: columns of POOLEDMAPS.
 %     K           elementCount, K >= 0 (see "Choices" for K = 0).
-%     ORIENT      double vector of at least K entries: 0-based orientation of
-%                 each element, rounding into 0 .. O-1.
-%     DX, DY      double vectors of at least K entries: displacement of each
-%                 element from the reference position (any 32-bit integers,
-%                 after rounding).
-%     WEIGHT      double vector of at least K entries: multiplies the pooled
-%                 value.
-%     OFFSET      double vector of at least K entries: subtracted once per
-%                 element.
+%     ORIENT      elementOrientation: double vector of at least K entries,
+%                 0-based orientation of each element, rounding into 0 .. O-1.
+%     DX, DY      elementDx, elementDy: double vectors of at least K entries,
+%                 displacement of each element from the reference position
+%                 (any 32-bit integers, after rounding).
+%     WEIGHT      elementWeight: double vector of at least K entries,
+%                 multiplies the pooled value.
+%     OFFSET      elementOffset: double vector of at least K entries,
+%                 subtracted once per element.
 %     POOLEDMAPS  cell array of at least N*O cells, cell i + N*(o-1) for image
 %                 i and orientation o (an N x O cell array, as PEAK_POOL
 %                 writes it): single matrices of at least X_i*Y_i elements.
@@ -92,9 +92,17 @@
 %     wrongClass       a vector has the wrong class, a grid is not a cell
 %                      array, or a map is not real single
 %     tooSmall         too few entries, cells or map elements
-%     missingCell      a cell that must hold a map holds none
+%     missingCell      a cell that must hold a map holds none or is empty
+%                      ([])
 %     sharedData       a written array shares data with another argument or
 %                      with another cell
+%     notWritable      an array written in place is one that Octave keeps in
+%                      a compact form (a range such as 1:n, eye(n), a
+%                      permutation matrix, a find result) and hands over
+%                      only as a copy: make it full first (x = full(x)) or
+%                      allocate it with zeros, ones or alloc_map_grid
+%     outOfMemory      the host cannot give the scratch memory the call
+%                      needs (raised while the call runs)
 %
 %   Example:
 %     X = [60 50]; Y = [40 45]; O = 8; N = 2;

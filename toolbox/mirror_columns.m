@@ -38,6 +38,11 @@
 %                      uint32 array
 %     tooSmall         MIRRORED or MATRIX has fewer than R*C elements
 %     sharedData       MIRRORED shares its data with MATRIX
+%     notWritable      an array written in place is one that Octave keeps in
+%                      a compact form (a range such as 1:n, eye(n), a
+%                      permutation matrix, a find result) and hands over
+%                      only as a copy: make it full first (x = full(x)) or
+%                      allocate it with zeros, ones or alloc_map_grid
 %
 %   Example:
 %     M = single(magic(4));

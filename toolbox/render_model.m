@@ -46,10 +46,11 @@
 %                   stride 2H+1: the value for the displacement (dx, dy) from
 %                   the centre is element (dx + H + 1) + (2H+1)*(dy + H).
 %     K             elementCount, K >= 0 (see "Choices" for K = 0).
-%     ORIENT        double vector of at least K entries: 0-based orientation
-%                   of each element, rounding into 0 .. O-1.
-%     EX, EY        double vectors of at least K entries: 1-based position of
-%                   each element before the displacement.
+%     ORIENT        elementOrientation: double vector of at least K entries,
+%                   0-based orientation of each element, rounding into
+%                   0 .. O-1.
+%     EX, EY        elementX, elementY: double vectors of at least K entries,
+%                   1-based position of each element before the displacement.
 %     CANVASES      cell array of at least N cells; canvas A single with at
 %                   least X*Y elements. WRITTEN IN PLACE: the first X*Y
 %                   elements of canvas A only. Other canvases, and elements of
@@ -87,9 +88,20 @@
 %     wrongClass       a vector is not double, a grid is not a cell array, a
 %                      map or canvas is not real single, a stamp not double
 %     tooSmall         too few entries, cells or elements
-%     missingCell      a cell that must hold an array holds none
+%     missingCell      a cell that must hold an array holds none or is
+%                      empty ([])
 %     sharedData       canvas A shares data with another argument or cell
-%     tooLarge         (2L+1)(2S+1) does not fit a table
+%     tooLarge         (2L+1)(2S+1) does not fit a table; steps beyond the
+%                      farthest element from the map reach nothing and are
+%                      left out first, so L is too large only with far
+%                      elements
+%     notWritable      an array written in place is one that Octave keeps in
+%                      a compact form (a range such as 1:n, eye(n), a
+%                      permutation matrix, a find result) and hands over
+%                      only as a copy: make it full first (x = full(x)) or
+%                      allocate it with zeros, ones or alloc_map_grid
+%     outOfMemory      the host cannot give the scratch memory the call
+%                      needs (raised while the call runs)
 %
 %   Example:
 %     X = 64; Y = 48; O = 8; h = 3;

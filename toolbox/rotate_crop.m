@@ -55,6 +55,11 @@
 %     tooSmall         PATCH has fewer than W*H or SOURCE fewer than SW*SH
 %                      elements
 %     sharedData       PATCH shares its data with SOURCE
+%     notWritable      an array written in place is one that Octave keeps in
+%                      a compact form (a range such as 1:n, eye(n), a
+%                      permutation matrix, a find result) and hands over
+%                      only as a copy: make it full first (x = full(x)) or
+%                      allocate it with zeros, ones or alloc_map_grid
 %
 %   Example:
 %     S = reshape(single(1:400*400), 400, 400);

@@ -51,8 +51,16 @@
 %     wrongClass       an extent vector is not double, RESPONSEMAPS is not a
 %                      cell array, or a map is not real single
 %     tooSmall         too few extents, cells or map elements
-%     missingCell      a cell that must hold a map holds none
+%     missingCell      a cell that must hold a map holds none or is empty
+%                      ([])
 %     sharedData       two maps that are transformed share their data
+%     notWritable      an array written in place is one that Octave keeps in
+%                      a compact form (a range such as 1:n, eye(n), a
+%                      permutation matrix, a find result) and hands over
+%                      only as a copy: make it full first (x = full(x)) or
+%                      allocate it with zeros, ones or alloc_map_grid
+%     outOfMemory      the host cannot give the scratch memory the call
+%                      needs (raised while the call runs)
 %
 %   Example:
 %     X = [40 30]; Y = [50 20]; O = 8;

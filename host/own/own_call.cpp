@@ -31,6 +31,7 @@ CallReport callMex(int nlhs, const std::vector<const mxArray*>& args) {
     const size_t firstSequence = allocationSequence();
     const size_t liveBefore = liveBlockCount();
     auto reclaim = [firstSequence]() {
+        destroyHostArrays();
         CallReport report;
         report.blocksAllocated = allocationSequence() - firstSequence;
         std::vector<std::pair<size_t, void*>> leftovers;

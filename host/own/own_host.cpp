@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <type_traits>
 
 namespace ownhost {
@@ -26,6 +27,46 @@ size_t& liveByteCount() {
 }
 
 namespace {
+
+std::set<mxArray*>& hostArrays() {
+    static std::set<mxArray*> arrays;
+    return arrays;
+}
+
+mxArray* hostArray(mxClassID classId, size_t rows, size_t columns) {
+    mxArray* array = new mxArray();
+    array->classId = classId;
+    array->rows = rows;
+    array->columns = columns;
+    array->storage = std::make_shared<std::vector<unsigned char>>(rows * columns * elementSize(classId));
+    hostArrays().insert(array);
+    return array;
+}
+
+std::string storageName(const mxArray* array) {
+    if (array == nullptr) return "";
+    if (!array->storedAs.empty()) return array->storedAs;
+    const bool one = array->rows * array->columns == 1;
+    switch (array->classId) {
+        case mxDOUBLE_CLASS: return one ? "scalar" : "matrix";
+        case mxSINGLE_CLASS: return one ? "float scalar" : "float matrix";
+        case mxINT32_CLASS: return one ? "int32 scalar" : "int32 matrix";
+        case mxUINT32_CLASS: return one ? "uint32 scalar" : "uint32 matrix";
+        case mxLOGICAL_CLASS: return "bool matrix";
+        case mxCHAR_CLASS: return "string";
+        case mxCELL_CLASS: return "cell";
+        case mxSTRUCT_CLASS: return "struct";
+        default: return "integer matrix";
+    }
+}
+
+std::string textOf(const mxArray* array) {
+    std::string text;
+    if (array == nullptr || array->classId != mxCHAR_CLASS || array->storage == nullptr) return text;
+    const uint16_t* chars = reinterpret_cast<const uint16_t*>(array->storage->data());
+    for (size_t k = 0; k < array->rows * array->columns; ++k) text.push_back(static_cast<char>(chars[k]));
+    return text;
+}
 
 size_t& budgetBytes() {
     static size_t budget = SIZE_MAX;
@@ -117,6 +158,15 @@ void Workspace::setCell(mxArray* cellArray, size_t index, mxArray* value) {
     cellArray->cells.at(index) = value;
 }
 
+size_t hostArrayCount() {
+    return hostArrays().size();
+}
+
+void destroyHostArrays() {
+    for (mxArray* array : hostArrays()) delete array;
+    hostArrays().clear();
+}
+
 size_t liveBlockCount() {
     return liveBlocks().size();
 }
@@ -195,7 +245,10 @@ double mxGetScalar(const mxArray* array) {
 
 void* mxGetData(const mxArray* array) {
     if (array == nullptr || array->storage == nullptr) return nullptr;
-    return array->storage->empty() ? nullptr : array->storage->data();
+    if (array->storage->empty()) return nullptr;
+    if (array->storedAs.empty()) return array->storage->data();
+    if (array->temporary == nullptr) array->temporary = std::make_shared<std::vector<unsigned char>>(*array->storage);
+    return array->temporary->data();
 }
 
 double* mxGetPr(const mxArray* array) {
@@ -287,6 +340,67 @@ void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...) {
     std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
     throw ownhost::MexError(identifier, message);
+}
+
+}  // extern "C"
+
+extern "C" {
+
+mxArray* mxCreateString(const char* text) {
+    const size_t length = std::strlen(text);
+    mxArray* array = ownhost::hostArray(mxCHAR_CLASS, 1, length);
+    uint16_t* chars = reinterpret_cast<uint16_t*>(array->storage->data());
+    for (size_t k = 0; k < length; ++k) chars[k] = static_cast<unsigned char>(text[k]);
+    return array;
+}
+
+int mxGetString(const mxArray* array, char* buffer, mwSize size) {
+    if (size == 0) return 1;
+    const std::string text = ownhost::textOf(array);
+    const size_t copied = std::min(text.size(), static_cast<size_t>(size - 1));
+    std::memcpy(buffer, text.data(), copied);
+    buffer[copied] = '\0';
+    return (array == nullptr || array->classId != mxCHAR_CLASS || copied < text.size()) ? 1 : 0;
+}
+
+mxArray* mxCreateLogicalScalar(bool value) {
+    mxArray* array = ownhost::hostArray(mxLOGICAL_CLASS, 1, 1);
+    *ownhost::dataOf<uint8_t>(array) = value ? 1 : 0;
+    return array;
+}
+
+void mxDestroyArray(mxArray* array) {
+    if (ownhost::hostArrays().erase(array) == 0) return;
+    for (mxArray* cell : array->cells) mxDestroyArray(cell);
+    delete array;
+}
+
+int mexCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* functionName) {
+    const std::string name = functionName;
+    if (name == "exist" && nlhs == 1 && nrhs == 2) {
+        const bool octave = ownhost::textOf(prhs[0]) == "OCTAVE_VERSION" && ownhost::textOf(prhs[1]) == "builtin";
+        plhs[0] = ownhost::hostArray(mxDOUBLE_CLASS, 1, 1);
+        *ownhost::dataOf<double>(plhs[0]) = octave ? 5.0 : 0.0;
+        return 0;
+    }
+    if (name == "typeinfo" && nlhs == 1 && nrhs == 1) {
+        plhs[0] = mxCreateString(ownhost::storageName(prhs[0]).c_str());
+        return 0;
+    }
+    if (name == "cellfun" && nlhs == 1 && nrhs == 4 && ownhost::textOf(prhs[0]) == "typeinfo" &&
+        mxIsCell(prhs[1]) && ownhost::textOf(prhs[2]) == "UniformOutput" && mxGetScalar(prhs[3]) == 0) {
+        mxArray* names = ownhost::hostArray(mxCELL_CLASS, prhs[1]->rows, prhs[1]->columns);
+        names->storage = nullptr;
+        names->cells.resize(prhs[1]->cells.size());
+        for (size_t k = 0; k < names->cells.size(); ++k) {
+            names->cells[k] = mxCreateString(ownhost::storageName(prhs[1]->cells[k]).c_str());
+        }
+        plhs[0] = names;
+        return 0;
+    }
+    mexErrMsgIdAndTxt("ownhost:undefinedFunction", "the own host has no function '%s' for %d inputs", functionName,
+                      nrhs);
+    return 1;
 }
 
 }  // extern "C"

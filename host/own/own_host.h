@@ -56,6 +56,12 @@ struct mxArray {
     bool complex = false;
     std::shared_ptr<std::vector<unsigned char>> storage;  // shared by arrays that share data
     std::vector<mxArray*> cells;                          // cell arrays: null where unassigned
+    // A compact storage form, as Octave keeps ranges, diagonal matrices and
+    // the like ("double_range", "diagonal matrix", ...; empty: a full array).
+    // Such an array hands out its data as a temporary copy, made at the first
+    // mxGetData, so writes through it never reach `storage`.
+    std::string storedAs;
+    mutable std::shared_ptr<std::vector<unsigned char>> temporary;
 };
 
 extern "C" {
@@ -73,6 +79,16 @@ bool mxIsComplex(const mxArray* array);
 void* mxCalloc(size_t count, size_t elementSize);
 void mxFree(void* block);
 void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...);
+// Interpreter calls, as far as the intake uses them: exist (the own host
+// answers as Octave does for exist("OCTAVE_VERSION", "builtin")), typeinfo
+// (the storage name of an array) and cellfun("typeinfo", C, "UniformOutput",
+// false). Arrays they return are the host's, freed by
+// mxDestroyArray or at the end of the call.
+int mexCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* functionName);
+mxArray* mxCreateString(const char* text);
+mxArray* mxCreateLogicalScalar(bool value);
+int mxGetString(const mxArray* array, char* buffer, mwSize size);
+void mxDestroyArray(mxArray* array);
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 }
 
@@ -116,6 +132,11 @@ struct CallReport {
     std::vector<size_t> leftoverElementSizes;  // their mxCalloc element sizes, in the same order
 };
 CallReport callMex(int nlhs, const std::vector<const mxArray*>& args);
+
+// Arrays the host itself made (mxCreateString, mexCallMATLAB) and not yet
+// destroyed; the call driver destroys what a call leaves.
+size_t hostArrayCount();
+void destroyHostArrays();
 
 // Blocks from mxCalloc not yet freed, across calls and outside of them, and
 // the bytes they hold.

@@ -164,6 +164,50 @@ TEST(MatchScoreAdapter, CallsThatWriteLittleOrNothing) {
     }
 }
 
+// A host that keeps an array compactly hands out a temporary full copy of its
+// data (the own host models Octave's ranges, diagonal matrices and lazily
+// kept index results by `storedAs`): a written one is refused before
+// anything is written, naming the argument, cell and form; a read one is
+// read from the copy with the results of a full array.
+TEST(MatchScoreAdapter, CompactArraysAreRefusedWhereWrittenAndReadWhereRead) {
+    struct Case {
+        const char* what;
+        std::function<mxArray*(ScoreArgs&)> array;  // the array made compact
+        const char* storedAs;
+        std::string refusal;  // "" when the call is accepted
+    };
+    const std::vector<Case> cases = {
+        {"range as peakX", [](ScoreArgs& a) { return a.peakX; }, "double_range", "argument 14 (peakX) is a range"},
+        {"diagonal peakScore", [](ScoreArgs& a) { return a.peakScore; }, "float diagonal matrix",
+         "argument 13 (peakScore) is a diagonal matrix"},
+        {"lazy index as peakY", [](ScoreArgs& a) { return a.peakY; }, "lazy_index",
+         "argument 15 (peakY) is an index result kept lazily"},
+        {"permutation score map", [](ScoreArgs& a) { return const_cast<mxArray*>(mxGetCell(a.scores, 1)); },
+         "permutation matrix", "argument 12 (scoreMaps), cell 2, is a permutation matrix"},
+        {"unknown form", [](ScoreArgs& a) { return a.peakX; }, "some other form",
+         "stored in a compact form (some other form)"},
+        {"range as extentsX", [](ScoreArgs& a) { return const_cast<mxArray*>(a.args[1]); }, "double_range", ""},
+        {"lazy index as weights", [](ScoreArgs& a) { return const_cast<mxArray*>(a.args[8]); }, "lazy_index", ""},
+        {"diagonal pooled map", [](ScoreArgs& a) { return const_cast<mxArray*>(mxGetCell(a.pooled, 3)); },
+         "float diagonal matrix", ""},
+    };
+    ScoreArgs plain({6, 7}, {7, 5}, 2, 0.25);
+    ownhost::callMex(0, plain.args);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScoreArgs a({6, 7}, {7, 5}, 2, 0.25);
+        c.array(a)->storedAs = c.storedAs;
+        const auto before = a.snapshot();
+        if (!c.refusal.empty()) {
+            expectMexError(0, a.args, "match_score:notWritable", c.refusal);
+            EXPECT_EQ(a.snapshot(), before) << "a refused call wrote";
+            continue;
+        }
+        ownhost::callMex(0, a.args);
+        EXPECT_EQ(a.snapshot(), plain.snapshot());
+    }
+}
+
 struct BadCall {
     const char* what;
     std::function<void(ScoreArgs&)> spoil;

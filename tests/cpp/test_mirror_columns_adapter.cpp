@@ -71,6 +71,19 @@ TEST(MirrorColumnsAdapter, CountsBelowOneWriteNothing) {
     }
 }
 
+// With nothing to read or write neither array is judged: [] or any class.
+TEST(MirrorColumnsAdapter, CountsBelowOneJudgeNeitherArray) {
+    for (const auto& [R, C] : {std::pair(0, 3), std::pair(-3, 4), std::pair(2, -1)}) {
+        for (mxClassID other : {mxDOUBLE_CLASS, mxCHAR_CLASS, mxCELL_CLASS}) {
+            SCOPED_TRACE(testing::Message() << R << " x " << C << ", class " << other);
+            MirrorArgs a(R, C, 0, 0);
+            mxArray* nothing = other == mxCELL_CLASS ? a.ws.cell(0, 0) : a.ws.numeric(other, 0, 0);
+            a.args[0] = a.args[1] = nothing;
+            EXPECT_NO_THROW(ownhost::callMex(0, a.args));
+        }
+    }
+}
+
 struct BadCall {
     const char* what;
     std::function<void(MirrorArgs&)> spoil;

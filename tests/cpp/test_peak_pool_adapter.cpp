@@ -98,6 +98,46 @@ TEST(PeakPoolAdapter, ZeroImagesBuildsAndReleasesTheTable) {
     EXPECT_EQ(report.leftoverBytes.size(), 2u);
 }
 
+// Steps that leave every map from every position change nothing, so a limit
+// far beyond the maps (which once asked for tables of gigabytes) pools like
+// the reference that visits every step up to 2D + 1, D the largest extent
+// less 1: the adapter clamps the limit, and the bits stay those of the full
+// neighbourhood.
+TEST(PeakPoolAdapter, LimitsBeyondEveryMapPoolLikeTheFullNeighbourhood) {
+    struct Case {
+        std::vector<int> X, Y;
+        int O, S;
+        double limit;
+    };
+    const std::vector<Case> cases = {
+        {{4, 5}, {5, 4}, 2, 1, 2e9},
+        {{9, 1, 0, 6}, {7, 1, 5, -2}, 6, 1, 1e8},
+        {{3}, {17}, 8, 2, 1e6},
+        {{1}, {1}, 1, 1, 2147483647},
+    };
+    for (const Case& c : cases) {
+        int D = 0;
+        for (size_t i = 0; i < c.X.size(); ++i) {
+            if (c.X[i] >= 1 && c.Y[i] >= 1) D = std::max(D, std::max(c.X[i], c.Y[i]) - 1);
+        }
+        PoolArgs a(c.X, c.Y, c.O, 2 * D + 1, c.S, 5);
+        SCOPED_TRACE("limit " + std::to_string(c.limit) + ", reference limit " + std::to_string(a.L));
+        a.args[4] = a.ws.scalar(c.limit);
+        ownhost::callMex(0, a.args);
+        for (int i = 0; i < a.N; ++i) {
+            for (int o = 0; o < a.O; ++o) {
+                for (int x = 1; x <= a.X[i] && a.Y[i] > 0; ++x) {
+                    for (int y = 1; y <= a.Y[i]; ++y) {
+                        const float want = referencePool(a, i, o, x, y);
+                        const float got = a.pool(i, o)[(x - 1) + a.X[i] * (y - 1)];
+                        ASSERT_EQ(std::memcmp(&want, &got, 4), 0) << "image " << i << " o " << o << " at " << x << "," << y;
+                    }
+                }
+            }
+        }
+    }
+}
+
 struct BadCall {
     const char* what;
     std::function<void(PoolArgs&)> spoil;
@@ -122,7 +162,6 @@ TEST(PeakPoolAdapter, BadCallsRaiseBeforeWriting) {
         {"negative L", [](PoolArgs& a) { a.args[4] = a.ws.scalar(-1); }, "peak_pool:outOfRange", ""},
         {"S above O", [](PoolArgs& a) { a.args[5] = a.ws.scalar(3); }, "peak_pool:outOfRange",
          "argument 6 (orientationShiftLimit)"},
-        {"huge neighbourhood", [](PoolArgs& a) { a.args[4] = a.ws.scalar(2e9); }, "peak_pool:tooLarge", ""},
         {"responses not a cell", [](PoolArgs& a) { a.args[6] = a.ws.scalar(1); }, "peak_pool:wrongClass",
          "argument 7 (responseMaps)"},
         {"too few cells", [](PoolArgs& a) { a.args[7] = a.ws.cell(2, 1); }, "peak_pool:tooSmall",
@@ -132,6 +171,10 @@ TEST(PeakPoolAdapter, BadCallsRaiseBeforeWriting) {
         {"small pooled map", [](PoolArgs& a) { a.ws.setCell(a.pooled, 1, a.ws.numeric(mxSINGLE_CLASS, 19, 1)); },
          "peak_pool:tooSmall", "cell 2"},
         {"unassigned cell", [](PoolArgs& a) { a.ws.setCell(a.pooled, 2, nullptr); }, "peak_pool:missingCell", "cell 3"},
+        {"empty pooled cell", [](PoolArgs& a) { a.ws.setCell(a.pooled, 1, a.ws.numeric(mxDOUBLE_CLASS, 0, 0)); },
+         "peak_pool:missingCell", "argument 8 (pooledMaps), cell 2, is empty"},
+        {"empty response cell", [](PoolArgs& a) { a.ws.setCell(a.responses, 3, a.ws.numeric(mxSINGLE_CLASS, 0, 0)); },
+         "peak_pool:missingCell", "argument 7 (responseMaps), cell 4, is empty"},
         {"pooled shares a response", [](PoolArgs& a) { a.ws.setCell(a.pooled, 3, a.ws.sharedCopy(mxGetCell(a.responses, 0))); },
          "peak_pool:sharedData", "shares its data with"},
         {"pooled cells share one array", [](PoolArgs& a) { a.ws.setCell(a.pooled, 0, mxGetCell(a.pooled, 1)); },

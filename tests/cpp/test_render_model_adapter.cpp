@@ -4,12 +4,14 @@
 // was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "detect/render_model.h"
 #include "host/own/own_host.h"
 #include "tests/cpp/expect_mex_error.h"
 
@@ -110,6 +112,76 @@ TEST(RenderModelAdapter, CellsNeverReadMayHoldAnything) {
     EXPECT_EQ(b.canvas(1)[56], 3.0f);
 }
 
+// Steps that leave the map from every element's displaced position change
+// nothing: a limit far beyond them draws the same bits as the kernel with a
+// limit of 4D + 4 (D the largest distance from a displaced position to a row
+// or column of the map), called directly with no clamp.
+TEST(RenderModelAdapter, LimitsBeyondEveryElementDrawLikeTheFullNeighbourhood) {
+    struct Case {
+        const char* what;
+        std::vector<double> orientation, x, y;
+        int displacementX, displacementY, S;
+        double limit;
+    };
+    const std::vector<Case> cases = {
+        {"inside", {1, 0, 2}, {2.5, 4, 6}, {1.5, 3, 6}, 0, 2, 1, 2e9},
+        {"left of the map", {0, 1}, {-30, -12}, {4, 9}, 0, 0, 1, 1e8},
+        {"beyond both axes", {2, 1, 0}, {40, 3, -9}, {-25, 60, 2}, 1, -1, 3, 2147483647},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RenderArgs a;
+        for (int j = 0; j < a.O; ++j) {
+            for (int k = 0; k < 56; ++k) a.response(1, j)[k] = static_cast<float>((7 * k + 3 * j) % 11) / 4.0f;
+        }
+        const int K = static_cast<int>(c.x.size());
+        int64_t D = 0;
+        for (int k = 0; k < K; ++k) {
+            const int64_t x = std::lround(std::floor(c.x[k] + 0.5)) + c.displacementX;
+            const int64_t y = std::lround(std::floor(c.y[k] + 0.5)) + c.displacementY;
+            D = std::max({D, std::abs(x - 1), std::abs(7 - x), std::abs(y - 1), std::abs(8 - y)});
+        }
+        std::vector<float> direct(a.canvas(1), a.canvas(1) + 58);
+        std::vector<const float*> responses(a.N * a.O);
+        for (int k = 0; k < a.N * a.O; ++k) responses[k] = ownhost::dataOf<float>(mxGetCell(a.responses, k));
+        std::vector<const double*> stamps(a.O);
+        for (int j = 0; j < a.O; ++j) stamps[j] = ownhost::dataOf<double>(mxGetCell(a.stamps, j));
+        std::vector<float*> canvases = {nullptr, direct.data()};
+        const double extentsX[] = {6, 7}, extentsY[] = {5, 8};
+        RenderModelCall call = {};
+        call.imageCount = a.N;
+        call.orientationCount = a.O;
+        call.positionShiftLimit = static_cast<int32_t>(4 * D + 4);
+        call.orientationShiftLimit = c.S;
+        call.stampHalfSize = a.h;
+        call.elementCount = K;
+        call.displacementX = c.displacementX;
+        call.displacementY = c.displacementY;
+        call.image = 1;
+        call.extentsX = extentsX;
+        call.extentsY = extentsY;
+        call.responseMaps = {responses.data(), a.N};
+        call.stamps = stamps.data();
+        call.canvases = canvases.data();
+        call.elementOrientation = c.orientation.data();
+        call.elementX = c.x.data();
+        call.elementY = c.y.data();
+        renderModel(call);
+
+        a.args[4] = a.ws.scalar(c.limit);
+        a.args[5] = a.ws.scalar(c.S);
+        a.args[9] = a.ws.scalar(K);
+        a.args[10] = a.ws.doubles(c.orientation);
+        a.args[11] = a.ws.doubles(c.x);
+        a.args[12] = a.ws.doubles(c.y);
+        a.args[15] = a.ws.scalar(c.displacementX);
+        a.args[16] = a.ws.scalar(c.displacementY);
+        ownhost::callMex(0, a.args);
+        EXPECT_EQ(std::memcmp(a.canvas(1), direct.data(), 58 * sizeof(float)), 0);
+        EXPECT_NE(std::count(direct.begin(), direct.begin() + 56, 0.0f), 56) << "the fixture draws something";
+    }
+}
+
 struct BadCall {
     const char* what;
     std::function<void(RenderArgs&)> spoil;
@@ -128,8 +200,12 @@ TEST(RenderModelAdapter, BadCallsRaiseBeforeWriting) {
          "argument 5 (positionShiftLimit)"},
         {"S above O", [](RenderArgs& a) { a.args[5] = a.ws.scalar(4); }, "render_model:outOfRange",
          "argument 6 (orientationShiftLimit)"},
-        {"huge neighbourhood", [](RenderArgs& a) { a.args[4] = a.ws.scalar(2e9); }, "render_model:tooLarge",
-         "positionShiftLimit"},
+        {"huge neighbourhood from a far element",
+         [](RenderArgs& a) {
+             a.args[4] = a.ws.scalar(2e9);
+             a.args[11] = a.ws.doubles({2e9});
+         },
+         "render_model:tooLarge", "positionShiftLimit"},
         {"negative h", [](RenderArgs& a) { a.args[6] = a.ws.scalar(-1); }, "render_model:outOfRange",
          "argument 7 (stampHalfSize)"},
         {"h too large for the stamps", [](RenderArgs& a) { a.args[6] = a.ws.scalar(2); }, "render_model:tooSmall",

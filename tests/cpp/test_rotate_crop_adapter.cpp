@@ -102,6 +102,37 @@ TEST(RotateCropAdapter, ValidCallsAtTheLimits) {
     }
 }
 
+// An array the call neither reads nor writes is not judged: [] (a double of
+// no elements, as Octave passes it) or any other class is accepted there.
+TEST(RotateCropAdapter, ArraysTheCallDoesNotTouchMayBeAnything) {
+    struct Case {
+        const char* what;
+        int W, H, SW, SH;
+        bool patchUntouched;  // else only the source is untouched
+    };
+    const std::vector<Case> cases = {
+        {"W = 0", 0, 3, 4, 4, true},
+        {"negative H", 3, -4, 4, 4, true},
+        {"SW = 0", 2, 2, 0, 4, false},
+        {"negative SH", 2, 1, 4, -6, false},
+    };
+    for (const Case& c : cases) {
+        for (mxClassID other : {mxDOUBLE_CLASS, mxCHAR_CLASS, mxCELL_CLASS}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", class " << other);
+            CropArgs a(2, 2, 1, 1, c.W, c.H, c.SW, c.SH, 0.0);
+            mxArray* nothing = other == mxCELL_CLASS ? a.ws.cell(0, 0) : a.ws.numeric(other, 0, 0);
+            if (c.patchUntouched) a.args[0] = nothing;
+            a.args[1] = nothing;
+            ownhost::callMex(0, a.args);
+            if (!c.patchUntouched) {
+                const size_t n = static_cast<size_t>(c.W) * c.H;
+                EXPECT_EQ(std::vector<uint32_t>(dataOf<uint32_t>(a.patch), dataOf<uint32_t>(a.patch) + n),
+                          std::vector<uint32_t>(n, 0u));
+            }
+        }
+    }
+}
+
 struct BadCall {
     const char* what;
     std::function<void(CropArgs&)> spoil;

@@ -151,10 +151,9 @@ function bad_calls_raise_and_write_nothing()
     shared = random_maps(6, 6, 3, cls{1}, 1, 0); shared{3} = shared{1};
     small = random_maps(6, 6, 3, cls{1}, 1, 0); small{2} = zeros(35, 1, cls{1});
     wrong = random_maps(6, 6, 3, cls{1}, 1, 0); wrong{3} = zeros(6, 6, other);
-    % An unassigned cell holds [], a double of no elements.
+    % An unassigned cell holds [], a double of no elements: the message says
+    % the cell is empty, whatever the class of the maps.
     missing = cell(3, 1); missing{1} = zeros(6, 6, cls{1}); missing{2} = zeros(6, 6, cls{1});
-    missing_reason = 'wrongClass';
-    if strcmp(cls{1}, 'double'), missing_reason = 'tooSmall'; end
     cases = {  % arguments, reason, text the message names
       {6, 6, 3, 1, 1, 1, good}, 'notEnoughInputs', 'floorFraction';
       {0, 6, 3, 1, 1, 1, good, 0.5}, 'outOfRange', 'argument 1 (extentX)';
@@ -171,7 +170,7 @@ function bad_calls_raise_and_write_nothing()
       {6, 6, 4, 1, 1, 1, good, 0.5}, 'tooSmall', 'argument 7 (maps)';
       {6, 6, 3, 1, 1, 1, small, 0.5}, 'tooSmall', 'cell 2';
       {6, 6, 3, 1, 1, 1, wrong, 0.5}, 'wrongClass', 'cell 3';
-      {6, 6, 3, 1, 1, 1, missing, 0.5}, missing_reason, 'cell 3';
+      {6, 6, 3, 1, 1, 1, missing, 0.5}, 'missingCell', 'cell 3, is empty';
       {6, 6, 3, 1, 1, 1, shared, 0.5}, 'sharedData', 'shares its data';
       {6, 6, 3, 1, 1, 1, good, []}, 'notScalar', 'argument 8 (floorFraction)';
       {6, 6, 3, 1, 1, 1, good, 1i}, 'notScalar', 'argument 8'};

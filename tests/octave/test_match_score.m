@@ -179,7 +179,7 @@ function bad_calls_raise_and_write_nothing()
     {2, X, Y, O, 3, o, d, d, w, c, 5, []}, 'match_score:wrongClass', 'argument 11 (pooledMaps)';
     {2, X, Y, O, 3, o, d, d, w, c, P(:, 1), []}, 'match_score:tooSmall', 'argument 11 (pooledMaps)';
     {2, X, Y, O, 3, o, d, d, w, c, wrong, []}, 'match_score:wrongClass', 'cell 4';
-    {2, X, Y, O, 3, o, d, d, w, c, nomap, []}, 'match_score:tooSmall', 'cell 3';
+    {2, X, Y, O, 3, o, d, d, w, c, nomap, []}, 'match_score:missingCell', 'cell 3, is empty';
     {2, X, Y, O, 3, o, d, d, w, c, P, [], 0.5}, 'match_score:outOfRange', 'argument 16 (searchFraction)';
     {2, X, [9 0], O, 3, o, d, d, w, c, P, [], 0.3}, 'match_score:outOfRange', 'image 2';
     {2, X, Y, O, 3, o, d, d, w, c, P, [], NaN}, 'match_score:outOfRange', 'searchFraction';

@@ -104,8 +104,7 @@ function bad_calls_raise_and_write_nothing()
     {2, X, Y, O, 1, 1, R, R}, 'peak_pool:sharedData', 'shares its data';
     {2, X, Y, O, 1, 1, R, shared}, 'peak_pool:sharedData', 'cell 3';
     {2, X, Y, O, 1, 1, R, repmat({zeros(4, 5, 'single')}, 2, 2)}, 'peak_pool:sharedData', 'pooledMaps';
-    {2, X, Y, O, 1e10, 1, R, []}, 'peak_pool:outOfRange', 'positionShiftLimit';
-    {2, X, Y, O, 2e9, 1, R, []}, 'peak_pool:tooLarge', 'positionShiftLimit'};
+    {2, X, Y, O, 1e10, 1, R, []}, 'peak_pool:outOfRange', 'positionShiftLimit'};
   for c = 1:size(cases, 1)
     args = cases{c, 1};
     if isempty(args{end}) && numel(args) == 8

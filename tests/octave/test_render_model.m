@@ -177,7 +177,7 @@ function bad_calls_raise_and_write_nothing()
     {2, X, Y, 0, 1, 1, 1, R, T, 1, 1, 3, 4, [], 2, 0, 0}, 'render_model:outOfRange', 'argument 4 (orientationCount)';
     {2, X, Y, O, -1, 1, 1, R, T, 1, 1, 3, 4, [], 2, 0, 0}, 'render_model:outOfRange', 'argument 5 (positionShiftLimit)';
     {2, X, Y, O, 1, 4, 1, R, T, 1, 1, 3, 4, [], 2, 0, 0}, 'render_model:outOfRange', 'argument 6 (orientationShiftLimit)';
-    {2, X, Y, O, 2e9, 1, 1, R, T, 1, 1, 3, 4, [], 2, 0, 0}, 'render_model:tooLarge', 'positionShiftLimit';
+    {2, X, Y, O, 2e9, 1, 1, R, T, 1, 1, 2e9, 4, [], 2, 0, 0}, 'render_model:tooLarge', 'positionShiftLimit';
     {2, X, Y, O, 1, 1, -1, R, T, 1, 1, 3, 4, [], 2, 0, 0}, 'render_model:outOfRange', 'argument 7 (stampHalfSize)';
     {2, X, Y, O, 1, 1, 2, R, T, 1, 1, 3, 4, [], 2, 0, 0}, 'render_model:tooSmall', 'argument 9 (stamps), cell 1';
     {2, X, Y, O, 1, 1, 1, R, T, -1, 1, 3, 4, [], 2, 0, 0}, 'render_model:outOfRange', 'argument 10 (elementCount)';
