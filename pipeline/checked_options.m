@@ -7,6 +7,7 @@ function opts = checked_options(caller, defaults, rules, args)
 %     'integer'  a real finite scalar with no fraction, LOW <= v <= HIGH
 %     'count'    like 'integer', or Inf (no limit)
 %     'real'     a real finite scalar, LOW <= v <= HIGH
+%     'number'   a real scalar, not NaN (may be -Inf or Inf)
 %     'reals'    a real finite vector (or empty), every entry in [LOW, HIGH]
 %     'flag'     true, false, 0 or 1
 %     'text'     a character row (may be empty)
@@ -40,6 +41,10 @@ function opts = checked_options(caller, defaults, rules, args)
           problem = 'must be a finite real number';
         elseif v < lo || v > hi
           problem = range_text(lo, hi);
+        end
+      case 'number'
+        if ~(isnumeric(v) && isreal(v) && isscalar(v) && ~isnan(v))
+          problem = 'must be a real number';
         end
       case 'reals'
         if ~(isnumeric(v) && isreal(v) && (isempty(v) || isvector(v)) && all(isfinite(v(:))))

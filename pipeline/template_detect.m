@@ -62,7 +62,7 @@ function [dets, info] = template_detect(model, image, varargin)
   defaults = struct('scales', [], 'rotations', 0, 'threshold', model.threshold, 'overlap', 0.3, ...
                     'maxDetections', 50);
   rules = {'scales', 'reals', 1e-3, 1e3; 'rotations', 'reals', -100, 100; ...
-           'threshold', 'real', -Inf, Inf; 'overlap', 'real', 0, 1; 'maxDetections', 'count', 0, Inf};
+           'threshold', 'number', -Inf, Inf; 'overlap', 'real', 0, 1; 'maxDetections', 'count', 0, Inf};
   opts = checked_options(caller, defaults, rules, varargin);
   if isempty(opts.rotations)
     error('template_detect:badOption', 'template_detect: option ''rotations'' must hold at least one angle');
