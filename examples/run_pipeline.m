@@ -131,6 +131,15 @@ function result = run_pipeline(varargin)
                               'threshold', -Inf, 'maxDetections', 10);
     oursTime(k) = toc(t1);
   end
+  % The true boxes, one line per face, for whoever runs a detector on the scenes.
+  fid = fopen(fullfile(sceneDir, 'truth.csv'), 'w');
+  fprintf(fid, 'file,x,y,width,height\n');
+  for k = 1:numel(sceneFiles)
+    for i = 1:size(truth{k}, 1)
+      fprintf(fid, '%s,%.2f,%.2f,%.2f,%.2f\n', sceneFiles{k}, truth{k}(i, :));
+    end
+  end
+  fclose(fid);
   [oursP, oursR, oursAP] = pr_figures(ours, truth, model.threshold);
   timing.scenes = toc(t);
   say('[3/5] %d scenes, %d faces: precision %.2f, recall %.2f at the threshold, AP %.3f (%.1f s)', ...
@@ -344,7 +353,7 @@ function [boxes, seconds] = run_cascade(here, files)
   if status ~= 0
     error('run_pipeline:cascade', 'run_pipeline: the cascade failed: %s', out);
   end
-  lines = strsplit(strtrim(out), "\n");
+  lines = strsplit(strtrim(out), char(10));
   boxes = repmat({zeros(0, 4)}, 1, numel(files));
   seconds = zeros(1, numel(files));
   for k = 2:numel(lines)

@@ -68,11 +68,12 @@ function model = template_learn(images, varargin)
   end
   defaults = struct('orientations', 8, 'elements', 60, 'positionShift', 2, 'orientationShift', 1, ...
                     'halfSize', 6, 'workingSize', [], 'mirror', true, 'background', '', ...
-                    'backgroundPatches', 48, 'seed', 1);
+                    'backgroundPatches', 48, 'seed', 1, 'halfWindow', [], 'floorFraction', 0.01);
   rules = {'orientations', 'integer', 1, 64; 'elements', 'integer', 1, 10000; ...
            'positionShift', 'integer', 0, 50; 'orientationShift', 'integer', 0, 64; ...
            'halfSize', 'integer', 1, 50; 'workingSize', 'reals', 1, 4096; 'mirror', 'flag', 0, 1; ...
-           'backgroundPatches', 'integer', 1, 100000; 'seed', 'integer', 0, 2^31};
+           'backgroundPatches', 'integer', 1, 100000; 'seed', 'integer', 0, 2^31; ...
+           'halfWindow', 'reals', 1, 1000; 'floorFraction', 'real', 0, 1};
   opts = checked_options(caller, defaults, rules, varargin);
   O = opts.orientations; K = opts.elements; L = opts.positionShift;
   S = opts.orientationShift; h = opts.halfSize;
@@ -115,7 +116,11 @@ function model = template_learn(images, varargin)
   bank = filter_bank(O, h);
   photos = background_photos(opts.background, caller);
   patches = background_patches(photos, opts.backgroundPatches, X, Y, opts.seed);
-  [bins, binWidth] = background_histogram(patches, bank);
+  if isempty(opts.halfWindow)
+    opts.halfWindow = 2 * h;
+  end
+  responseOptions = {'halfWindow', opts.halfWindow, 'floorFraction', opts.floorFraction};
+  [bins, binWidth] = background_histogram(patches, bank, responseOptions{:});
   table = calibration_table(bins, binWidth);
 
   % Learning on the examples and their mirror images.
@@ -123,14 +128,14 @@ function model = template_learn(images, varargin)
   if opts.mirror
     train = [examples, cellfun(@double, mirror_images(examples), 'UniformOutput', false)];
   end
-  R = image_responses(train, bank);
+  R = image_responses(train, bank, responseOptions{:});
   t = learn_template(R, bank, table, K, L, S);
 
   % Threshold: the score that best separates the examples from background
   % patches, each searched near its centre as a detection would be.
   near = 2 / min(X, Y);
   scoreTrain = score_images(R, t, near);
-  scoreBack = score_images(image_responses(patches, bank), t, near);
+  scoreBack = score_images(image_responses(patches, bank, responseOptions{:}), t, near);
   threshold = best_threshold(scoreTrain, scoreBack);
 
   model = struct();
@@ -148,9 +153,9 @@ function model = template_learn(images, varargin)
   model.filterScales = bank.scales;
   model.filterAspect = bank.aspect;
   model.overlapThreshold = bank.threshold;
-  model.halfWindow = 2 * h;
+  model.halfWindow = opts.halfWindow;
   model.margin = 1;
-  model.floorFraction = 0.05;
+  model.floorFraction = opts.floorFraction;
   model.saturation = 6;
   model.calibration = struct('weight', table.weight, 'key', table.key, 'offset', table.offset);
   model.threshold = threshold;

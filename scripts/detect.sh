@@ -3,17 +3,19 @@
 #   file,x,y,width,height,angle,scale,score
 # (x the column and y the row of the box's top-left corner, MATLAB's convention).
 #
-#   bash scripts/detect.sh [--shard I/N] [--jobs J] [--threshold T] [--rotations "A B ..."] MODEL.mat FILE...
+#   bash scripts/detect.sh [--shard I/N] [--jobs J] [--threshold T] [--rotations "A B ..."]
+#                          [--list NAMES.txt] MODEL.mat [FILE...]
 #
 # MODEL.mat holds a variable `model` saved from template_learn. --shard I/N
 # takes every N-th file starting from the I-th (I = 1 .. N), so N processes
 # (a Slurm job array, GNU parallel) split one list with no coordination;
-# --jobs J runs J files at once in one process (octave-parallel). The
+# --jobs J runs J files at once in one process (octave-parallel); --list
+# reads more file names, one a line, after those given as arguments. The
 # plug-ins are taken from build/mex (build them first) or $TEMPLATE_MEX_DIR.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-shard_i=1; shard_n=1; jobs=1; extra=""
-usage() { echo "usage: bash scripts/detect.sh [--shard I/N] [--jobs J] [--threshold T] [--rotations \"A B\"] MODEL.mat FILE..." >&2; exit 2; }
+shard_i=1; shard_n=1; jobs=1; extra=""; names=()
+usage() { echo "usage: bash scripts/detect.sh [--shard I/N] [--jobs J] [--threshold T] [--rotations \"A B\"] [--list NAMES.txt] MODEL.mat [FILE...]" >&2; exit 2; }
 while [ $# -gt 0 ]; do
   case "$1" in
     --shard)
@@ -27,6 +29,10 @@ while [ $# -gt 0 ]; do
     --jobs) [ $# -ge 2 ] || usage; [[ "$2" =~ ^[0-9]+$ ]] || { echo "detect.sh: --jobs takes a number" >&2; exit 2; }; jobs=$2; shift 2;;
     --threshold) [ $# -ge 2 ] || usage; [[ "$2" =~ ^-?[0-9.eE+-]+$|^-?Inf$ ]] || { echo "detect.sh: --threshold takes a number" >&2; exit 2; }; extra="$extra, 'threshold', $2"; shift 2;;
     --rotations) [ $# -ge 2 ] || usage; [[ "$2" =~ ^[-0-9.eE+\ pi/*]+$ ]] || { echo "detect.sh: --rotations takes numbers" >&2; exit 2; }; extra="$extra, 'rotations', [$2]"; shift 2;;
+    --list)
+      [ $# -ge 2 ] || usage
+      [ -f "$2" ] || { echo "detect.sh: no list file $2" >&2; exit 2; }
+      mapfile -t listed < "$2"; names+=("${listed[@]}"); shift 2;;
     --) shift; break;;
     -*) usage;;
     *) break;;
@@ -38,7 +44,8 @@ model=$1; shift
 list=$(mktemp)
 trap 'rm -f "$list"' EXIT
 k=0
-for f in "$@"; do
+for f in "$@" "${names[@]}"; do
+  [ -n "$f" ] || continue
   k=$((k + 1))
   if [ $(( (k - shard_i) % shard_n )) -eq 0 ] && [ "$k" -ge "$shard_i" ]; then
     printf '%s\n' "$f" >> "$list"
