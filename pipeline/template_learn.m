@@ -29,6 +29,13 @@ function model = template_learn(images, varargin)
 %                         takes the photographs packaged with the sample
 %                         data (DEFAULT_DATA_DIR)
 %     'backgroundPatches' rotated patches cut from them (48)
+%     'halfWindow'        half-width of the window over which responses are
+%                         equalized (EQUALIZE_F32); default [] is 2h
+%     'floorFraction'     the equalization never divides by less than this
+%                         fraction of an image's largest local mean (0.01;
+%                         a photograph's largest local mean is that of its
+%                         busiest part, so a larger floor would dim
+%                         low-contrast objects beside it)
 %     'seed'              seed of the patches' places and angles (1)
 %
 %   MODEL is a plain struct (no function handles, no objects) that
@@ -46,7 +53,7 @@ function model = template_learn(images, varargin)
 %                         settings (IMAGE_RESPONSES)
 %     calibration         the table of weights, keys and offsets
 %     threshold           the default detection threshold of
-%                         TEMPLATE_DETECT
+%                         TEMPLATE_DETECT; trainScores the examples' scores
 %     stamps, common      the element pictures and the template's picture
 %
 %   Example:
@@ -79,6 +86,9 @@ function model = template_learn(images, varargin)
   S = opts.orientationShift; h = opts.halfSize;
   if S > O
     error('template_learn:badOption', 'template_learn: option ''orientationShift'' (%d) must not exceed ''orientations'' (%d)', S, O);
+  end
+  if numel(opts.halfWindow) > 1 || any(opts.halfWindow ~= round(opts.halfWindow))
+    error('template_learn:badOption', 'template_learn: option ''halfWindow'' must be one whole number, or [] for 2h');
   end
   if ~(isempty(opts.workingSize) || numel(opts.workingSize) <= 2) || any(opts.workingSize ~= round(opts.workingSize))
     error('template_learn:badOption', 'template_learn: option ''workingSize'' must be [rows cols] of whole numbers, or one for both');
