@@ -11,7 +11,8 @@ function result = run_pipeline(varargin)
 %        angles within +-20 degrees, detects them, and reports precision
 %        and recall at the model's threshold and the average precision at
 %        IoU >= 0.5;
-%     4. detects the face in the packaged astronaut photograph;
+%     4. ranks every window of the packaged astronaut photograph: is its
+%        face the best detection?
 %     5. runs the frontal-face LBP cascade of the same package on the same
 %        photographs (examples/cascade_reference.py, by /usr/bin/python3)
 %        and prints its figures beside ours;
@@ -149,11 +150,13 @@ function result = run_pipeline(varargin)
   astroFile = fullfile(opts.dataDir, 'astronaut.png');
   astro = imread(astroFile);
   astroTruth = [180 66 92 96];               % the face, eyebrows to chin
-  template_detect(model, astro);             % the kernels' spectra are made once
-  [astroDets, info] = template_detect(model, astro);
+  % Every window ranked (no threshold): is the face the best of them?
+  template_detect(model, astro, 'threshold', -Inf);    % the kernels' spectra are made once
+  [astroDets, info] = template_detect(model, astro, 'threshold', -Inf);
   astroRank = find(box_overlap(astroDets(:, 1:4), astroTruth) >= 0.5, 1);
-  say('[4/5] astronaut: the face is detection %s of %d; %.2f s (filtering %.2f, plug-ins %.2f, suppression %.2f)', ...
-      rank_text(astroRank), size(astroDets, 1), info.total, info.filtering, info.plugins, info.suppression);
+  say('[4/5] astronaut: the face is detection %s of %d (score %.2f, threshold %.2f); %.2f s (filtering %.2f, plug-ins %.2f, suppression %.2f)', ...
+      rank_text(astroRank), size(astroDets, 1), astroDets(max([astroRank, 1]), 7), model.threshold, ...
+      info.total, info.filtering, info.plugins, info.suppression);
 
   % 5. The LBP cascade on the same photographs.
   cascade = struct('precision', NaN, 'recall', NaN, 'ap', NaN, 'astroRank', [], 'time', NaN, 'sceneTime', NaN);

@@ -32,12 +32,20 @@ function E = filter_energy_padded(padded, bank, X, Y, precision)
   cols = (1:n2)' + (0:t2 - 1) * v2;
   P = zeros(t1 * v1 + 2 * h, t2 * v2 + 2 * h, precision);
   P(1:X + 2 * h, 1:Y + 2 * h) = padded(1:X + 2 * h, 1:Y + 2 * h);
-  tiles = reshape(P(rows(:), cols(:)), n1, t1, n2, t2);
-  tiles = reshape(permute(tiles, [1 3 2 4]), n1, n2, t1 * t2);
-  F = fft2(tiles);
+  if t1 > 1 || t2 > 1
+    P = reshape(P(rows(:), cols(:)), n1, t1, n2, t2);
+    P = reshape(permute(P, [1 3 2 4]), n1, n2, t1 * t2);
+  end
+  F = fft2(P);
   spectra = kernel_spectra(bank, n1, n2, precision);
-  keepRows = 2 * h + 1:n1;
-  keepCols = 2 * h + 1:n2;
+  single_tile = t1 == 1 && t2 == 1;
+  if single_tile
+    keepRows = 2 * h + (1:X);                    % only the image's own outputs
+    keepCols = 2 * h + (1:Y);
+  else
+    keepRows = 2 * h + 1:n1;
+    keepCols = 2 * h + 1:n2;
+  end
   [O, ns] = size(bank.kernels);
   E = cell(1, O);
   for o = 1:O
@@ -45,10 +53,15 @@ function E = filter_energy_padded(padded, bank, X, Y, precision)
     for k = 1:ns
       r = ifft2(F .* spectra{o, k});
       r = r(keepRows, keepCols, :);
-      e = e + (real(r) .^ 2 + imag(r) .^ 2);
+      a = real(r);
+      b = imag(r);
+      e = e + (a .* a + b .* b);               % twice as quick as .^ 2 here
     end
-    e = reshape(permute(reshape(e, v1, v2, t1, t2), [1 3 2 4]), v1 * t1, v2 * t2);
-    E{o} = e(1:X, 1:Y);
+    if ~single_tile
+      e = reshape(permute(reshape(e, v1, v2, t1, t2), [1 3 2 4]), v1 * t1, v2 * t2);
+      e = e(1:X, 1:Y);
+    end
+    E{o} = e;
   end
 end
 

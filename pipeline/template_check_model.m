@@ -7,7 +7,7 @@ function template_check_model(model, caller)
     error([caller ':badModel'], '%s: MODEL must be the struct that template_learn returns, not a %s', caller, class(model));
   end
   scalars = {'refX', 'refY', 'O', 'h', 'L', 'S', 'K', 'filterAspect', 'overlapThreshold', ...
-             'halfWindow', 'margin', 'floorFraction', 'saturation', 'threshold'};
+             'halfWindow', 'margin', 'floorFraction', 'saturation', 'threshold', 'scoreThreshold'};
   vectors = {'orientation', 'x', 'y', 'weight', 'offset'};
   for f = [scalars, vectors, {'size', 'filterScales', 'stamps'}]
     if ~isfield(model, f{1})

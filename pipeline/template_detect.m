@@ -18,8 +18,11 @@ function [dets, info] = template_detect(model, image, varargin)
 %   (1, 1) is [0.5 0.5 1 1]), width = scale * MODEL.size(2) and height =
 %   scale * MODEL.size(1) (up to the rounding of the level's size), the
 %   angle in radians at which the elements matched, the scale, and the
-%   score (the sum over the elements of weight * pooled response - offset).
-%   The box is the template's own box, not turned by the angle. An image
+%   score: the template's score (the sum over the elements of weight *
+%   pooled response - offset) standardised over the positions searched at
+%   that scale and angle (less their mean, over their standard deviation),
+%   or the template's score itself with 'normalize' false. The box is the
+%   template's own box, not turned by the angle. An image
 %   smaller than the model at every scale gives a 0 x 7 matrix.
 %
 %   [DETS, INFO] = TEMPLATE_DETECT(...) also returns the scales searched
@@ -37,8 +40,12 @@ function [dets, info] = template_detect(model, image, varargin)
 %                      object turned anticlockwise on the screen. Angles
 %                      are best chosen as multiples of pi / MODEL.O, the
 %                      step at which elements turn
-%     'threshold'      smallest score kept (default MODEL.threshold, chosen
-%                      when the model was learned)
+%     'threshold'      smallest score kept (default MODEL.threshold, or
+%                      MODEL.scoreThreshold with 'normalize' false, both
+%                      chosen when the model was learned)
+%     'normalize'      standardise each score map (true): a photograph full
+%                      of busy texture, where every window scores high,
+%                      then gives its best windows no more than a quiet one
 %     'overlap'        boxes whose intersection over union exceeds this are
 %                      suppressed in favour of the better one (0.3)
 %     'maxDetections'  at most this many detections (50; Inf for all)
@@ -59,11 +66,20 @@ function [dets, info] = template_detect(model, image, varargin)
   clock0 = tic;
   template_check_model(model, caller);
   image = template_gray(image, caller, 'IMAGE');
-  defaults = struct('scales', [], 'rotations', 0, 'threshold', model.threshold, 'overlap', 0.3, ...
-                    'maxDetections', 50);
+  defaults = struct('scales', [], 'rotations', 0, 'threshold', [], 'overlap', 0.3, ...
+                    'maxDetections', 50, 'normalize', true);
   rules = {'scales', 'reals', 1e-3, 1e3; 'rotations', 'reals', -100, 100; ...
-           'threshold', 'number', -Inf, Inf; 'overlap', 'real', 0, 1; 'maxDetections', 'count', 0, Inf};
+           'overlap', 'real', 0, 1; 'maxDetections', 'count', 0, Inf; 'normalize', 'flag', 0, 1};
   opts = checked_options(caller, defaults, rules, varargin);
+  if isempty(opts.threshold)
+    if opts.normalize
+      opts.threshold = model.threshold;
+    else
+      opts.threshold = model.scoreThreshold;
+    end
+  elseif ~(isnumeric(opts.threshold) && isreal(opts.threshold) && isscalar(opts.threshold) && ~isnan(opts.threshold))
+    error('template_detect:badOption', 'template_detect: option ''threshold'' must be a real number');
+  end
   if isempty(opts.rotations)
     error('template_detect:badOption', 'template_detect: option ''rotations'' must hold at least one angle');
   end
@@ -120,7 +136,14 @@ function [dets, info] = template_detect(model, image, varargin)
     info.plugins = info.plugins + level.plugins + toc(t);
     t = tic;
     for a = 1:numel(opts.rotations)
-      [px, py, score] = local_maxima(scoreMaps{a}(rows, cols), opts.threshold, perMap);
+      score = double(scoreMaps{a}(rows, cols));
+      if opts.normalize
+        % How far each place stands out from the rest of this photograph at
+        % this scale and angle: a busy texture raises every window's score,
+        % an object raises its own.
+        score = (score - mean(score(:))) / max(std(score(:)), realmin);
+      end
+      [px, py, score] = local_maxima(score, opts.threshold, perMap);
       px = px + rows(1) - 1;
       py = py + cols(1) - 1;
       % The template's box in the level runs over rows px - refX + 1 ..

@@ -52,8 +52,14 @@ function model = template_learn(images, varargin)
 %     halfWindow, margin, floorFraction, saturation  the responses'
 %                         settings (IMAGE_RESPONSES)
 %     calibration         the table of weights, keys and offsets
-%     threshold           the default detection threshold of
-%                         TEMPLATE_DETECT; trainScores the examples' scores
+%     threshold           the default threshold of TEMPLATE_DETECT's
+%                         standardised scores: the median over the
+%                         background photographs of the best one each gives
+%     scoreThreshold      the threshold of the template's own scores (with
+%                         'normalize' false): the score that best separates
+%                         the examples from background patches, each
+%                         searched near its centre; trainScores the
+%                         examples' scores
 %     stamps, common      the element pictures and the template's picture
 %
 %   Example:
@@ -168,10 +174,22 @@ function model = template_learn(images, varargin)
   model.floorFraction = opts.floorFraction;
   model.saturation = 6;
   model.calibration = struct('weight', table.weight, 'key', table.key, 'offset', table.offset);
-  model.threshold = threshold;
+  model.scoreThreshold = threshold;
   model.trainScores = double(scoreTrain(:));
   model.stamps = bank.stamps;
   model.common = t.common;
+  % The threshold of standardised scores: the median over the background
+  % photographs of the best score that each one gives.
+  model.threshold = 0;
+  best = zeros(1, numel(photos));
+  for k = 1:numel(photos)
+    d = template_detect(model, photos{k}, 'threshold', -Inf, 'maxDetections', 1);
+    best(k) = max([d(:, 7); -Inf]);
+  end
+  model.threshold = median(best(isfinite(best)));
+  if ~isfinite(model.threshold)
+    model.threshold = 3;                     % no photograph holds the model
+  end
 end
 
 function photos = background_photos(background, caller)

@@ -139,6 +139,7 @@ function bad_input_gives_its_error()
     @() template_detect(model, int32(zeros(50))), 'template_detect:badImage', 'int32';
     @() template_detect(model, zeros(50), 'angles', 0), 'template_detect:unknownOption', 'angles';
     @() template_detect(model, zeros(50), 'overlap', 2), 'template_detect:badOption', 'overlap';
+    @() template_detect(model, zeros(50), 'threshold', 'high'), 'template_detect:badOption', 'threshold';
     @() template_detect(broken, zeros(50)), 'template_detect:badModel', 'weight';
     @() template_detect(42, zeros(50)), 'template_detect:badModel', 'struct';
     @() template_draw(broken, zeros(50), zeros(0, 7)), 'template_draw:badModel', 'weight';
