@@ -128,8 +128,10 @@ function result = run_pipeline(varargin)
     sceneFiles{k} = fullfile(sceneDir, sprintf('scene%d.png', k));
     imwrite(uint8(round(scene * 255)), sceneFiles{k});
     t1 = tic;
+    % Every window ranked (no threshold) for the precision-recall curve;
+    % the threshold then sets the operating point.
     ours{k} = template_detect(model, imread(sceneFiles{k}), 'rotations', [-1 0 1] * pi / model.O, ...
-                              'threshold', -Inf, 'maxDetections', 10);
+                              'threshold', -Inf);
     oursTime(k) = toc(t1);
   end
   % The true boxes, one line per face, for whoever runs a detector on the scenes.
