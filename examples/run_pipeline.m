@@ -214,7 +214,9 @@ end
 function report(verbose, varargin)
   if verbose
     fprintf([varargin{1} '\n'], varargin{2:end});
-    fflush(stdout);
+    if exist('OCTAVE_VERSION', 'builtin')
+      fflush(stdout);                        % lines appear as the stages end
+    end
   end
 end
 
