@@ -1,355 +1,381 @@
 function result = run_pipeline(varargin)
-%RUN_PIPELINE  Learn a face template from real crops, detect it, draw it.
-%   RESULT = RUN_PIPELINE() runs the whole example on the sample data of
-%   Debian's python3-skimage package (see scripts/packages/data.txt): it
-%   learns a deformable template of oriented elements from aligned face
-%   crops, scores held-out faces against non-faces, finds faces pasted into
-%   a photograph, and writes pictures of the template, of its deformations
-%   and of the detections. Every stage prints its time; the quality figures
-%   are the ROC AUC of the held-out faces' scores against the non-faces',
-%   and the hit rate of the detections in the photograph.
+%RUN_PIPELINE  Learn a face template, score held-out faces, find faces in photographs.
+%   RESULT = RUN_PIPELINE() runs the example on the sample data of Debian's
+%   python3-skimage package (scripts/packages/data.txt) with the public
+%   functions TEMPLATE_LEARN, TEMPLATE_DETECT and TEMPLATE_DRAW:
+%     1. learns a template from aligned training faces (25 x 25 crops);
+%     2. scores held-out faces against non-faces near each crop's centre
+%        (ROC AUC);
+%     3. blends held-out faces into packaged photographs with feathered
+%        borders, at random sizes from 0.6 to 1.6 of the model and random
+%        angles within +-20 degrees, detects them, and reports precision
+%        and recall at the model's threshold and the average precision at
+%        IoU >= 0.5;
+%     4. ranks every window of the packaged astronaut photograph: is its
+%        face the best detection?
+%     5. runs the frontal-face LBP cascade of the same package on the same
+%        photographs (examples/cascade_reference.py, by /usr/bin/python3)
+%        and prints its figures beside ours;
+%     6. writes pictures of the detections (TEMPLATE_DRAW).
 %
 %   RUN_PIPELINE('name', value, ...) or RUN_PIPELINE(OPTS) sets:
 %     dataDir          folder of lfw_subset.npy and the photographs
 %                      (default DEFAULT_DATA_DIR)
-%     outDir           folder of the PNG pictures (default ./pipeline_out)
-%     orientations     O, number of orientations (16)
-%     elements         K, number of template elements (60)
-%     positionShift    L, steps an element may move along its direction (2)
-%     orientationShift S, orientation steps an element may turn (1)
-%     halfSize         h, stamps are (2h+1)^2 and filters as large (6)
-%     upsample         the 25 x 25 crops are resampled to 25*upsample (3),
-%                      which leaves an interior of 75 - 2(L+h+1) positions
-%                      on each axis for the elements
-%     trainFaces       faces to learn from; their mirror images are added
-%                      (50; the other faces are held out for testing)
+%     outDir           folder of the pictures and scenes (./pipeline_out);
+%                      it must be writable, which is checked first
+%     orientations, elements, positionShift, orientationShift, halfSize
+%                      the template's parameters (TEMPLATE_LEARN: 8, 60, 2,
+%                      1, 6)
+%     trainFaces       faces to learn from, at least 2 (50; the others are
+%                      held out)
 %     testFaces        at most this many held-out faces are scored (Inf)
-%     testNonfaces     at most this many non-faces are scored (Inf: 100)
-%     backgroundPatches  rotated patches cut from the photographs for the
-%                      background statistics (48)
-%     searchFraction   the detector searches +-this fraction of each crop's
-%                      extent around its centre (0.1)
-%     scene            true to paste held-out faces into a photograph and
-%                      detect them there (true)
-%     seed             seed of the train/test split and the patches (1)
-%     verbose          print the stages (true)
+%     testNonfaces     at most this many non-faces are scored (Inf)
+%     backgroundPatches  patches for the calibration (48)
+%     scenes           photographs with faces blended in, 0 to 6 (6)
+%     facesPerScene    faces blended into each (3)
+%     cascade          also run the LBP cascade (true)
+%     seed             seed of the split, the patches and the scenes (1)
+%     verbose          print the stages and the table (true)
 %
-%   RESULT is a struct with the quality figures (auc, hitRate,
-%   falseAlarms), the template, the scores, the threshold, the split, the
-%   timings and the names of the pictures written.
+%   RESULT is a struct with the model, the AUC, the scene figures (ours and
+%   the cascade's), the astronaut result, the timings and the pictures.
 %
 %   Example (from the repository root, after building build/mex):
-%     addpath build/mex pipeline examples
-%     r = run_pipeline('outDir', '/tmp/faces', 'elements', 30);
+%     addpath build/mex examples
+%     r = run_pipeline('outDir', '/tmp/faces', 'elements', 40);
 %
-%   See also LEARN_TEMPLATE, SCORE_IMAGES, RENDER_FITS, CALIBRATION_TABLE.
+%   Errors (run_pipeline:<reason>): unknownOption, badOptions, badOption
+%   (an option of the wrong type or range), outDirNotWritable, noData.
+%
+%   See also TEMPLATE_LEARN, TEMPLATE_DETECT, TEMPLATE_DRAW.
   here = fileparts(mfilename('fullpath'));
   addpath(fullfile(here, '..', 'pipeline'));
   defaults = struct('dataDir', '', 'outDir', fullfile(pwd, 'pipeline_out'), ...
-                    'orientations', 16, 'elements', 60, 'positionShift', 2, ...
-                    'orientationShift', 1, 'halfSize', 6, 'upsample', 3, ...
-                    'trainFaces', 50, 'testFaces', Inf, 'testNonfaces', Inf, ...
-                    'backgroundPatches', 48, 'searchFraction', 0.1, ...
-                    'scene', true, 'seed', 1, 'verbose', true);
-  opts = parse_options(defaults, varargin{:});
+                    'orientations', 8, 'elements', 60, 'positionShift', 2, 'orientationShift', 1, ...
+                    'halfSize', 6, 'trainFaces', 50, 'testFaces', Inf, 'testNonfaces', Inf, ...
+                    'backgroundPatches', 48, 'scenes', 6, 'facesPerScene', 3, 'cascade', true, ...
+                    'seed', 1, 'verbose', true);
+  rules = {'dataDir', 'text', 0, 0; 'outDir', 'text', 0, 0; 'orientations', 'integer', 1, 64; ...
+           'elements', 'integer', 1, 10000; 'positionShift', 'integer', 0, 50; ...
+           'orientationShift', 'integer', 0, 64; 'halfSize', 'integer', 1, 20; ...
+           'trainFaces', 'integer', 2, 99; 'testFaces', 'count', 1, Inf; 'testNonfaces', 'count', 1, Inf; ...
+           'backgroundPatches', 'integer', 1, 10000; 'scenes', 'integer', 0, 6; ...
+           'facesPerScene', 'integer', 1, 4; 'cascade', 'flag', 0, 1; 'seed', 'integer', 0, 2^31; ...
+           'verbose', 'flag', 0, 1};
+  opts = checked_options('run_pipeline', defaults, rules, varargin);
   if isempty(opts.dataDir)
     opts.dataDir = default_data_dir();
   end
-  O = opts.orientations; K = opts.elements; L = opts.positionShift;
-  S = opts.orientationShift; h = opts.halfSize;
+  % 75 x 75 working size: the crops are enlarged 3 times.
+  if 2 * opts.positionShift + 2 * opts.halfSize + 3 > 75
+    error('run_pipeline:badOption', 'run_pipeline: positionShift %d and halfSize %d leave no room in the 75 x 75 working size (2 L + 2 h + 3 <= 75)', ...
+          opts.positionShift, opts.halfSize);
+  end
+  if opts.orientationShift > opts.orientations
+    error('run_pipeline:badOption', 'run_pipeline: orientationShift must not exceed orientations');
+  end
+  check_writable(opts.outDir);
+  if ~exist(fullfile(opts.dataDir, 'lfw_subset.npy'), 'file')
+    error('run_pipeline:noData', 'run_pipeline: %s holds no lfw_subset.npy; install the package of scripts/packages/data.txt', opts.dataDir);
+  end
   say = @(varargin) report(opts.verbose, varargin{:});
   clock0 = tic;
-  stages = 7 + logical(opts.scene);
-  timing = struct();
 
-  % 1. Data: the 25 x 25 crops, split at random into training and test.
+  % 1. Learning from the training faces.
   t = tic;
   [faces, nonfaces] = load_face_crops(opts.dataDir);
   rand('state', opts.seed); %#ok<RAND>
   order = randperm(size(faces, 3));
-  nTrain = min(opts.trainFaces, size(faces, 3) - 1);
-  trainIdx = order(1:nTrain);
-  testIdx = order(nTrain + 1:min(end, nTrain + opts.testFaces));
+  trainIdx = order(1:opts.trainFaces);
+  testIdx = order(opts.trainFaces + 1:min(end, opts.trainFaces + opts.testFaces));
   negIdx = 1:min(size(nonfaces, 3), opts.testNonfaces);
-  side = 25 * opts.upsample;
-  grow = @(stack, idx) arrayfun(@(k) resize_image(stack(:, :, k), side, side), idx, 'UniformOutput', false);
-  train = grow(faces, trainIdx);
-  testPos = grow(faces, testIdx);
-  testNeg = grow(nonfaces, negIdx);
-  timing.data = toc(t);
-  say('[1/%d] data: %d training faces, %d held-out faces, %d non-faces, %dx%d each (%.2f s)', ...
-      stages, numel(train), numel(testPos), numel(testNeg), side, side, timing.data);
-
-  % 2. Filters, stamps and overlap masks.
-  t = tic;
-  bank = filter_bank(O, h);
-  timing.filters = toc(t);
-  say('[2/%d] filter bank: %d orientations, %dx%d filters, stamps and %dx%d overlap masks (%.2f s)', ...
-      stages, O, 2 * h + 1, 2 * h + 1, 4 * h + 1, 4 * h + 1, timing.filters);
-
-  % 3. Calibration: background statistics from rotated patches of photographs.
-  t = tic;
-  photos = background_photos(opts.dataDir);
-  patches = background_patches(photos, opts.backgroundPatches, side, opts.seed);
-  [bins, binWidth] = background_histogram(patches, bank);
-  table = calibration_table(bins, binWidth);
-  timing.calibration = toc(t);
-  say('[3/%d] calibration: %d rotated %dx%d patches of %d photographs, %d bins, %d table rows, background mean response %.3f (%.2f s)', ...
-      stages, numel(patches), side, side, numel(photos), numel(bins), table.T, table.key(2), timing.calibration);
-
-  % 4. Responses of the training faces and their mirror images.
-  t = tic;
-  trainAll = [train, mirror_images(train)];
-  R = image_responses(trainAll, bank);
-  timing.responses = toc(t);
-  say('[4/%d] responses: %d training images (half of them mirrored) x %d orientations (%.2f s)', ...
-      stages, size(R, 1), O, timing.responses);
-
-  % 5. Learning.
-  t = tic;
-  template = learn_template(R, bank, table, K, L, S);
+  crops = @(stack, idx) arrayfun(@(k) stack(:, :, k), idx, 'UniformOutput', false);
+  calibration = {'grass.png', 'gravel.png', 'brick.png', 'coins.png', 'moon.png', 'page.png', 'text.png'};
+  background = cellfun(@(f) imread(fullfile(opts.dataDir, f)), calibration, 'UniformOutput', false);
+  model = template_learn(crops(faces, trainIdx), 'orientations', opts.orientations, 'elements', opts.elements, ...
+                         'positionShift', opts.positionShift, 'orientationShift', opts.orientationShift, ...
+                         'halfSize', opts.halfSize, 'background', background, ...
+                         'backgroundPatches', opts.backgroundPatches, 'seed', opts.seed);
   timing.learning = toc(t);
-  say('[5/%d] learning: %d elements, shifts L = %d and S = %d, weights %.2f .. %.2f (%.2f s)', ...
-      stages, K, L, S, min(template.weight), max(template.weight), timing.learning);
+  say('[1/5] learned %d elements from %d faces (and their mirror images), %d x %d, threshold %.1f (%.1f s)', ...
+      model.K, numel(trainIdx), model.size(1), model.size(2), model.threshold, timing.learning);
 
-  % 6. Scoring held-out faces and non-faces, and the threshold from the
-  % training faces against the background patches (no test data used).
+  % 2. Held-out faces against non-faces, each scored near its centre.
   t = tic;
-  scorePos = score_images(image_responses(testPos, bank), template, opts.searchFraction);
-  Rneg = image_responses(testNeg, bank);
-  [scoreNeg, negX, negY] = score_images(Rneg, template, opts.searchFraction);
-  scoreTrain = score_images(R, template, opts.searchFraction);
-  scoreBack = score_images(image_responses(patches, bank), template, opts.searchFraction);
-  threshold = best_threshold(scoreTrain, scoreBack);
+  scorePos = score_crops(model, crops(faces, testIdx));
+  scoreNeg = score_crops(model, crops(nonfaces, negIdx));
   auc = roc_auc(scorePos, scoreNeg);
   timing.scoring = toc(t);
-  say('[6/%d] scoring: held-out faces %.1f +- %.1f, non-faces %.1f +- %.1f; threshold %.1f (%.2f s)', ...
-      stages, mean(scorePos), std(double(scorePos)), mean(scoreNeg), std(double(scoreNeg)), threshold, timing.scoring);
-  say('      ROC AUC, held-out faces against non-faces: %.3f; at the threshold %.0f%% of the faces and %.0f%% of the non-faces pass', ...
-      auc, 100 * mean(scorePos > threshold), 100 * mean(scoreNeg > threshold));
+  say('[2/5] ROC AUC %.3f: %d held-out faces (%.1f +- %.1f) against %d non-faces (%.1f +- %.1f) (%.1f s)', ...
+      auc, numel(scorePos), mean(scorePos), std(scorePos), numel(scoreNeg), mean(scoreNeg), std(scoreNeg), timing.scoring);
 
-  % 7. Pictures of the template, its deformations and the detections.
+  % 3. Scenes: held-out faces blended into photographs.
   t = tic;
-  if ~exist(opts.outDir, 'dir')
-    mkdir(opts.outDir);
+  sceneDir = fullfile(opts.outDir, 'scenes');
+  if ~exist(sceneDir, 'dir')
+    mkdir(sceneDir);
   end
-  files = struct();
-  files.template = fullfile(opts.outDir, 'template.png');
-  write_template_picture(files.template, template, train);
-  files.deformed = fullfile(opts.outDir, 'deformed.png');
-  write_deformed_picture(files.deformed, template, trainAll, min(8, numel(train)));
-  files.crops = fullfile(opts.outDir, 'detections_crops.png');
-  write_crops_picture(files.crops, template, bank, testPos, scorePos, testNeg, Rneg, scoreNeg, negX, negY, ...
-                      threshold, opts.searchFraction);
-  timing.pictures = toc(t);
-  say('[7/%d] pictures: %s, %s, %s (%.2f s)', stages, files.template, files.deformed, files.crops, timing.pictures);
+  photos = {'coffee.png', 'chelsea.png', 'rocket.jpg', 'motorcycle_left.png', 'hubble_deep_field.jpg', 'ihc.png'};
+  photos = photos(1:opts.scenes);
+  rand('state', opts.seed + 3); %#ok<RAND>
+  sceneFiles = cell(1, numel(photos));
+  truth = cell(1, numel(photos));
+  ours = cell(1, numel(photos));
+  oursTime = zeros(1, numel(photos));
+  pool = crops(faces, testIdx);
+  for k = 1:numel(photos)
+    [scene, truth{k}] = blend_scene(load_photo(opts.dataDir, photos{k}), pool, opts.facesPerScene, model.size(1));
+    sceneFiles{k} = fullfile(sceneDir, sprintf('scene%d.png', k));
+    imwrite(uint8(round(scene * 255)), sceneFiles{k});
+    t1 = tic;
+    % Every window ranked (no threshold) for the precision-recall curve;
+    % the threshold then sets the operating point.
+    ours{k} = template_detect(model, imread(sceneFiles{k}), 'rotations', [-1 0 1] * pi / model.O, ...
+                              'threshold', -Inf);
+    oursTime(k) = toc(t1);
+  end
+  % The true boxes, one line per face, for whoever runs a detector on the scenes.
+  fid = fopen(fullfile(sceneDir, 'truth.csv'), 'w');
+  fprintf(fid, 'file,x,y,width,height\n');
+  for k = 1:numel(sceneFiles)
+    for i = 1:size(truth{k}, 1)
+      fprintf(fid, '%s,%.2f,%.2f,%.2f,%.2f\n', sceneFiles{k}, truth{k}(i, :));
+    end
+  end
+  fclose(fid);
+  [oursP, oursR, oursAP] = pr_figures(ours, truth, model.threshold);
+  timing.scenes = toc(t);
+  say('[3/5] %d scenes, %d faces: precision %.2f, recall %.2f at the threshold, AP %.3f (%.1f s)', ...
+      numel(photos), sum(cellfun(@(g) size(g, 1), truth)), oursP, oursR, oursAP, timing.scenes);
 
-  % 8. Detection in a photograph with held-out faces pasted in.
-  hitRate = NaN; falseAlarms = NaN;
-  if opts.scene
+  % 4. The astronaut photograph: one real face at an unknown scale.
+  astroFile = fullfile(opts.dataDir, 'astronaut.png');
+  astro = imread(astroFile);
+  astroTruth = [180 66 92 96];               % the face, eyebrows to chin
+  % Every window ranked (no threshold): is the face the best of them?
+  template_detect(model, astro, 'threshold', -Inf);    % the kernels' spectra are made once
+  [astroDets, info] = template_detect(model, astro, 'threshold', -Inf);
+  astroRank = find(box_overlap(astroDets(:, 1:4), astroTruth) >= 0.5, 1);
+  say('[4/5] astronaut: the face is detection %s of %d (score %.2f, threshold %.2f); %.2f s (filtering %.2f, plug-ins %.2f, suppression %.2f)', ...
+      rank_text(astroRank), size(astroDets, 1), astroDets(max([astroRank, 1]), 7), model.threshold, ...
+      info.total, info.filtering, info.plugins, info.suppression);
+
+  % 5. The LBP cascade on the same photographs.
+  cascade = struct('precision', NaN, 'recall', NaN, 'ap', NaN, 'astroRank', [], 'time', NaN, 'sceneTime', NaN);
+  if opts.cascade
     t = tic;
-    files.scene = fullfile(opts.outDir, 'detections_scene.png');
-    [hitRate, falseAlarms, found] = detect_in_scene(files.scene, template, bank, photos, testPos, threshold, side, opts.seed);
-    timing.scene = toc(t);
-    say('[8/%d] scene: %d of %d pasted faces found (hit rate %.2f), %d false alarms; %s (%.2f s)', ...
-        stages, found, min(6, numel(testPos)), hitRate, falseAlarms, files.scene, timing.scene);
+    [boxes, seconds] = run_cascade(here, [sceneFiles, {astroFile}]);
+    scored = cellfun(@(b) [b, zeros(size(b, 1), 2), ones(size(b, 1), 1)], boxes(1:end - 1), 'UniformOutput', false);
+    [cascade.precision, cascade.recall, cascade.ap] = pr_figures(scored, truth, 0.5);
+    cascade.astroRank = find(box_overlap(boxes{end}, astroTruth) >= 0.5, 1);
+    cascade.astroCount = size(boxes{end}, 1);
+    cascade.time = seconds(end);
+    cascade.sceneTime = mean(seconds(1:end - 1));
+    say('[5/5] LBP cascade: precision %.2f, recall %.2f, AP %.3f; astronaut face: detection %s of %d (%.1f s)', ...
+        cascade.precision, cascade.recall, cascade.ap, rank_text(cascade.astroRank), cascade.astroCount, toc(t));
   end
+
+  % Pictures.
+  files.astronaut = fullfile(opts.outDir, 'detections_astronaut.png');
+  imwrite(template_draw(model, astro, astroDets(1:min(3, end), :)), files.astronaut);
+  files.scenes = fullfile(opts.outDir, 'detections_scenes.png');
+  tiles = cell(1, numel(sceneFiles));
+  for k = 1:numel(sceneFiles)
+    d = ours{k};
+    d = d(d(:, 7) > model.threshold, :);
+    tiles{k} = template_draw(model, imread(sceneFiles{k}), d);
+  end
+  if ~isempty(tiles)
+    imwrite(picture_tiles(tiles, min(3, numel(tiles)), 8), files.scenes);
+  end
+  files.template = fullfile(opts.outDir, 'template.png');
+  imwrite(picture_canvas(model.common, 4), files.template);
 
   timing.total = toc(clock0);
-  say('done in %.1f s: ROC AUC %.3f on %d held-out faces against %d non-faces', ...
-      timing.total, auc, numel(testPos), numel(testNeg));
+  say('');
+  say('%-26s %10s %10s', '', 'template', 'cascade');
+  say('%-26s %10.2f %10.2f', 'scenes: precision', oursP, cascade.precision);
+  say('%-26s %10.2f %10.2f', 'scenes: recall', oursR, cascade.recall);
+  say('%-26s %10.3f %10.3f', 'scenes: AP at IoU >= 0.5', oursAP, cascade.ap);
+  say('%-26s %10s %10s', 'astronaut: face rank', rank_text(astroRank), rank_text(cascade.astroRank));
+  say('%-26s %10.2f %10.2f', 'seconds per scene', mean(oursTime), cascade.sceneTime);
+  say('%-26s %10.2f %10.2f', 'seconds, astronaut 512^2', info.total, cascade.time);
+  say('(template: 3 angles on the scenes, 1 on the astronaut; the cascade gives no scores, so its AP is precision x recall)');
+  say('pictures: %s, %s, %s; done in %.1f s', files.astronaut, files.scenes, files.template, timing.total);
   if nargout == 0
-    return;                                % no struct printed at the prompt
+    return;
   end
-  result = struct('auc', auc, 'hitRate', hitRate, 'falseAlarms', falseAlarms, 'threshold', threshold, ...
-                  'template', template, 'scorePos', scorePos, 'scoreNeg', scoreNeg, ...
-                  'trainIdx', trainIdx, 'testIdx', testIdx, 'negIdx', negIdx, ...
+  result = struct('model', model, 'auc', auc, 'scorePos', scorePos, 'scoreNeg', scoreNeg, ...
+                  'trainIdx', trainIdx, 'testIdx', testIdx, 'precision', oursP, 'recall', oursR, 'ap', oursAP, ...
+                  'astronautRank', astroRank, 'astronautInfo', info, 'cascade', cascade, ...
                   'timing', timing, 'files', files, 'options', opts);
 end
 
 function report(verbose, varargin)
   if verbose
-    printf([varargin{1} '\n'], varargin{2:end});
-    fflush(stdout);
-  end
-end
-
-function photos = background_photos(dataDir)
-  % Grey photographs of natural scenes and objects, without faces.
-  names = {'camera.png', 'coffee.png', 'chelsea.png', 'rocket.jpg', 'motorcycle_left.png', ...
-           'grass.png', 'gravel.png', 'brick.png', 'coins.png', 'moon.png'};
-  photos = {};
-  for k = 1:numel(names)
-    if exist(fullfile(dataDir, names{k}), 'file')
-      img = load_photo(dataDir, names{k});
-      shrink = max(1, round(min(size(img)) / 160));
-      photos{end + 1} = load_photo(dataDir, names{k}, shrink); %#ok<AGROW>
+    fprintf([varargin{1} '\n'], varargin{2:end});
+    if exist('OCTAVE_VERSION', 'builtin')
+      fflush(stdout);                        % lines appear as the stages end
     end
   end
-  if isempty(photos)
-    error('run_pipeline:noData', 'run_pipeline: no background photographs in %s', dataDir);
-  end
 end
 
-function patches = background_patches(photos, count, side, seed)
-  % COUNT side x side patches cut at random places and angles, spread over
-  % the photographs (rotate_crop resamples them).
-  rand('state', seed + 1); %#ok<RAND>
-  patches = cell(1, count);
-  for k = 1:count
-    img = photos{mod(k - 1, numel(photos)) + 1};
-    [X, Y] = size(img);
-    reach = ceil(side * 0.75);                  % a turned patch stays inside
-    cx = reach + floor(rand() * max(1, X - 2 * reach));
-    cy = reach + floor(rand() * max(1, Y - 2 * reach));
-    patches{k} = double(rotate_patch(img, cx, cy, side, side, rand() * 2 * pi));
-  end
-end
-
-function t = best_threshold(pos, neg)
-  % The score that best separates POS from NEG (midpoint between sorted
-  % neighbours, most correct decisions).
-  s = sort(double([pos(:); neg(:)]));
-  cuts = [s(1) - 1; (s(1:end - 1) + s(2:end)) / 2; s(end) + 1];
-  right = arrayfun(@(c) sum(pos > c) + sum(neg <= c), cuts);
-  [~, k] = max(right);
-  t = cuts(k);
-end
-
-function write_template_picture(file_name, template, train)
-  zoom = 6;
-  meanFace = mean(cat(3, train{:}), 3);
-  g = (meanFace - min(meanFace(:))) / max(max(meanFace(:)) - min(meanFace(:)), eps);
-  tiles = {repmat(kron(g, ones(zoom)), [1 1 3]), picture_canvas(template.common, zoom), ...
-           picture_overlay(meanFace, template.common, zoom)};
-  imwrite(picture_tiles(tiles, 3, 8), file_name);
-end
-
-function write_deformed_picture(file_name, template, images, count)
-  zoom = 3;
-  top = max(cellfun(@(c) max(c(:)), template.deformed(1:count)));
-  tiles = cell(1, 2 * count);
-  for k = 1:count
-    g = images{k};
-    g = (g - min(g(:))) / max(max(g(:)) - min(g(:)), eps);
-    tiles{k} = repmat(kron(g, ones(zoom)), [1 1 3]);
-    tiles{count + k} = picture_canvas(template.deformed{k}, zoom, top);
-  end
-  imwrite(picture_tiles(tiles, count, 6), file_name);
-end
-
-function write_crops_picture(file_name, template, bank, testPos, scorePos, testNeg, Rneg, scoreNeg, negX, negY, threshold, f)
-  % Eight held-out faces and eight non-faces, each with the template
-  % re-fitted at its detected position; green frame: score above the
-  % threshold (a face), red: below.
-  zoom = 3;
-  n = min([8, numel(testPos), numel(testNeg)]);
-  Rpos = image_responses(testPos(1:n), bank);
-  [~, posX, posY] = score_images(Rpos, template, f);
-  canvPos = render_fits(Rpos, template, bank, posX, posY);
-  canvNeg = render_fits(Rneg(1:n, :), template, bank, negX(1:n), negY(1:n));
-  tiles = cell(1, 2 * n);
-  frames = zeros(2 * n, 3);
-  for k = 1:n
-    tiles{k} = picture_overlay(testPos{k}, canvPos{k}, zoom);
-    tiles{n + k} = picture_overlay(testNeg{k}, canvNeg{k}, zoom);
-    frames(k, :) = verdict_colour(scorePos(k) > threshold);
-    frames(n + k, :) = verdict_colour(scoreNeg(k) > threshold);
-  end
-  imwrite(picture_tiles(tiles, n, 8, frames), file_name);
-end
-
-function c = verdict_colour(is_face)
-  if is_face
-    c = [0 0.75 0];
+function s = rank_text(k)
+  if isempty(k)
+    s = 'missed';
   else
-    c = [0.9 0 0];
+    s = sprintf('%d', k);
   end
 end
 
-function [hitRate, falseAlarms, found] = detect_in_scene(file_name, template, bank, photos, faces, threshold, side, seed)
-  % Paste up to six held-out faces into a photograph, score the template at
-  % every position, keep the peaks above the threshold (no two closer than
-  % half a face), and draw each detection re-fitted.
-  scene = photos{1};
-  scene = resize_image(scene, 2 * side + 40, 4 * side + 40);
-  [X, Y] = size(scene);
-  count = min(6, numel(faces));
-  spots = zeros(count, 2);
-  blend = blend_window(side);
-  rand('state', seed + 2); %#ok<RAND>
-  for k = 1:count
-    r = floor((k - 1) / 3);
-    c = mod(k - 1, 3);
-    x0 = 10 + r * (side + 20) + floor(rand() * 8);
-    y0 = 10 + c * (side + 10 + floor(side / 3)) + floor(rand() * 8);
-    face = faces{k};
-    patch = scene(x0 + (1:side), y0 + (1:side));
-    % The face takes the scene's contrast and the local brightness.
-    face = (face - mean(face(:))) / max(std(face(:)), eps) * std(scene(:)) + mean(patch(:));
-    scene(x0 + (1:side), y0 + (1:side)) = blend .* face + (1 - blend) .* patch;
-    spots(k, :) = [x0 + template.refX, y0 + template.refY];
-  end
-  R = image_responses({scene}, bank);
-  % Search everywhere a reference position may lie (match_score keeps the
-  % region inside the scene; elements that fall outside count their
-  % offset only).
-  [~, ~, ~, scoreMaps] = score_images(R, template, 0.5 - 1 / min(X, Y));
-  score = double(scoreMaps{1});
-  score(isnan(score)) = -Inf;
-  % Greedy peaks: best first, then suppress a neighbourhood of half a face.
-  peaks = zeros(0, 3);
-  radius = side / 2;
-  [xx, yy] = ndgrid(1:X, 1:Y);
-  while true
-    [best, k] = max(score(:));
-    if ~(best > threshold)
-      break;
-    end
-    [px, py] = ind2sub([X Y], k);
-    peaks(end + 1, :) = [px, py, best]; %#ok<AGROW>
-    score((xx - px).^2 + (yy - py).^2 < radius^2) = -Inf;
-  end
-  hit = false(count, 1);
-  falseAlarms = 0;
-  for p = 1:size(peaks, 1)
-    d = sqrt(sum((spots - repmat(peaks(p, 1:2), count, 1)).^2, 2));
-    [dmin, j] = min(d);
-    if dmin <= side / 4 && ~hit(j)
-      hit(j) = true;
-    else
-      falseAlarms = falseAlarms + 1;
+function check_writable(folder)
+  if ~exist(folder, 'dir')
+    [ok, msg] = mkdir(folder);
+    if ~ok
+      error('run_pipeline:outDirNotWritable', 'run_pipeline: cannot make the output folder %s: %s', folder, msg);
     end
   end
-  found = sum(hit);
-  hitRate = found / count;
-  % Picture: the scene, every detection's re-fitted template in green
-  % (true) or red (false alarm).
-  canvas = zeros(X, Y);
-  good = zeros(X, Y);
-  for p = 1:size(peaks, 1)
-    c = render_fits(R, template, bank, peaks(p, 1), peaks(p, 2));
-    d = sqrt(sum((spots - repmat(peaks(p, 1:2), count, 1)).^2, 2));
-    if min(d) <= side / 4
-      good = max(good, double(c{1}));
-    else
-      canvas = max(canvas, double(c{1}));
-    end
+  probe = [tempname(folder) '.probe'];
+  fid = fopen(probe, 'w');
+  if fid < 0
+    error('run_pipeline:outDirNotWritable', 'run_pipeline: cannot write in the output folder %s', folder);
   end
-  zoom = 3;
-  top = max([good(:); canvas(:); eps]);
-  rgb = picture_overlay(scene, good / top, zoom, [0 0.9 0]);
-  a = kron(min(canvas / top, 1) .^ 0.7, ones(zoom));
-  red = [1 0.1 0.1];
-  for ch = 1:3
-    rgb(:, :, ch) = rgb(:, :, ch) .* (1 - a) + red(ch) * a;
-  end
-  imwrite(rgb, file_name);
+  fclose(fid);
+  delete(probe);
 end
 
-function w = blend_window(side)
-  % 1 inside, falling smoothly to 0 over the outer eighth of each side.
-  ramp = min(1, min((1:side) - 0.5, side + 0.5 - (1:side)) / (side / 8));
-  ramp = 0.5 - 0.5 * cos(pi * ramp);
-  w = ramp' * ramp;
+function s = score_crops(model, images)
+  % Each crop at the working size, scored within 10% of its centre.
+  X = model.size(1); Y = model.size(2);
+  grown = cellfun(@(im) full(resample_matrix(X, size(im, 1), 0, X) * im * resample_matrix(Y, size(im, 2), 0, Y).'), ...
+                  images, 'UniformOutput', false);
+  bank = filter_bank(model.O, model.h);
+  t = struct('K', model.K, 'L', model.L, 'S', model.S, 'orientation', model.orientation, ...
+             'dx', model.x - model.refX, 'dy', model.y - model.refY, 'weight', model.weight, 'offset', model.offset);
+  s = double(score_images(image_responses(grown, bank), t, 0.1));
+end
+
+function [scene, boxes] = blend_scene(photo, faces, count, side)
+  % COUNT faces of FACES, each at a random size from 0.6 to 1.6 of SIDE and
+  % a random angle within +-20 degrees, blended into PHOTO (shrunk so that
+  % its larger side is 480) with a border that fades out over its outer
+  % sixth; the faces do not overlap. BOXES holds each face's unturned box
+  % [x y width height].
+  photo = double(photo);
+  f = 480 / max(size(photo));
+  target = round(size(photo) * f);
+  scene = full(resample_matrix(target(1), size(photo, 1), 0, target(1)) * photo * ...
+               resample_matrix(target(2), size(photo, 2), 0, target(2)).');
+  [R, C] = size(scene);
+  boxes = zeros(0, 4);
+  tries = 0;
+  while size(boxes, 1) < count && tries < 500
+    tries = tries + 1;
+    size_k = side * (0.6 + rand());
+    angle = (rand() * 2 - 1) * 20 * pi / 180;
+    half = size_k / 2 * (abs(cos(angle)) + abs(sin(angle)));   % half the turned square's extent
+    cr = half + rand() * (R - 2 * half);
+    cc = half + rand() * (C - 2 * half);
+    box = [cc - size_k / 2, cr - size_k / 2, size_k, size_k];
+    if R < 2 * half || C < 2 * half || any(box_overlap(box, boxes) > 0)
+      continue;
+    end
+    face = faces{randi(numel(faces))};
+    n = size(face, 1);
+    % Each scene pixel near the centre looks up the face's pixel: turned back
+    % by ANGLE about the centre, in face pixels.
+    rows = max(1, floor(cr - half)):min(R, ceil(cr + half));
+    cols = max(1, floor(cc - half)):min(C, ceil(cc + half));
+    [pr, pc] = ndgrid(rows - cr, cols - cc);
+    u = (cos(angle) * pr + sin(angle) * pc) / size_k;           % in -1/2 .. 1/2 inside the face
+    v = (-sin(angle) * pr + cos(angle) * pc) / size_k;
+    value = interp2(face, (v + 0.5) * n + 0.5, (u + 0.5) * n + 0.5, 'linear', 0);
+    ramp = @(w) min(1, max(0, (0.5 - abs(w)) * 6));            % fades over the outer sixth
+    alpha = (0.5 - 0.5 * cos(pi * ramp(u))) .* (0.5 - 0.5 * cos(pi * ramp(v)));
+    patch = scene(rows, cols);
+    inside = alpha > 0;
+    % The face takes the scene's local brightness and contrast.
+    value = (value - mean(face(:))) / max(std(face(:)), eps) * max(std(patch(:)), 0.1) + mean(patch(:));
+    scene(rows, cols) = alpha .* value + (1 - alpha) .* patch;
+    boxes(end + 1, :) = box; %#ok<AGROW>
+    if ~any(inside(:))
+      boxes(end, :) = [];
+    end
+  end
+  scene = min(1, max(0, scene));
+end
+
+function [precision, recall, ap] = pr_figures(dets, truth, threshold)
+  % Detections (rows [x y w h angle scale score], one cell per scene)
+  % against true boxes: each detection, best first over all scenes, is a
+  % hit if its IoU with a face not yet hit is >= 0.5. Precision and recall
+  % count the detections above THRESHOLD; AP is the area under the
+  % precision-recall curve of all of them, precision taken as the best at
+  % that recall or beyond.
+  rows = zeros(0, 3);                              % score, hit, scene
+  total = 0;
+  for k = 1:numel(dets)
+    d = dets{k};
+    g = truth{k};
+    total = total + size(g, 1);
+    if isempty(d)
+      continue;
+    end
+    [~, order] = sort(-d(:, 7));
+    d = d(order, :);
+    taken = false(size(g, 1), 1);
+    hit = false(size(d, 1), 1);
+    for i = 1:size(d, 1)
+      iou = box_overlap(d(i, 1:4), g);
+      iou(taken) = 0;
+      [best, j] = max(iou);
+      if ~isempty(best) && best >= 0.5
+        taken(j) = true;
+        hit(i) = true;
+      end
+    end
+    rows = [rows; d(:, 7), hit, repmat(k, size(d, 1), 1)]; %#ok<AGROW>
+  end
+  above = rows(:, 1) > threshold;
+  precision = sum(rows(above, 2)) / max(1, sum(above));
+  recall = sum(rows(above, 2)) / max(1, total);
+  [~, order] = sort(-rows(:, 1));
+  hits = rows(order, 2);
+  tp = cumsum(hits);
+  p = tp ./ (1:numel(hits))';
+  r = tp / max(1, total);
+  % Ties in score (the cascade's) form one point of the curve.
+  [~, last] = unique(-rows(order, 1), 'last');
+  p = p(last); r = r(last);
+  p = flipud(cummax(flipud(p)));
+  ap = sum(diff([0; r]) .* p);
+end
+
+function [boxes, seconds] = run_cascade(here, files)
+  % Boxes of the LBP cascade (one cell per file) and its seconds per file.
+  list = [tempname() '.txt'];
+  script = fullfile(here, 'cascade_reference.py');
+  command = sprintf('/usr/bin/python3 "%s" %s 2>&1', script, strjoin(cellfun(@(f) ['"' f '"'], files, 'UniformOutput', false), ' '));
+  [status, out] = system(command);
+  if status ~= 0
+    error('run_pipeline:cascade', 'run_pipeline: the cascade failed: %s', out);
+  end
+  lines = strsplit(strtrim(out), char(10));
+  boxes = repmat({zeros(0, 4)}, 1, numel(files));
+  seconds = zeros(1, numel(files));
+  for k = 2:numel(lines)
+    parts = strsplit(lines{k}, ',');
+    i = find(strcmp(files, strjoin(parts(1:end - 5), ',')), 1);
+    if isempty(i)
+      continue;
+    end
+    seconds(i) = str2double(parts{end});
+    b = str2double(parts(end - 4:end - 1));
+    if all(isfinite(b))
+      boxes{i}(end + 1, :) = b;
+    end
+  end
+  if exist(list, 'file')
+    delete(list);
+  end
 end

@@ -3,8 +3,9 @@ function R = image_responses(images, bank, varargin)
 %   R = IMAGE_RESPONSES(IMAGES, BANK) takes a cell array of N real images
 %   (or an X x Y x N array) and returns an N x O cell grid of single maps,
 %   cell {i, o} the response of image i at orientation o-1: the filter
-%   pair's local energy (FILTER_ENERGY), divided by the local mean energy
-%   over all orientations (EQUALIZE_F32, one call per image), then passed
+%   pair's local energy (FILTER_ENERGY, in the maps' precision), divided
+%   by the local mean energy over all orientations (EQUALIZE_F32, one call
+%   per image), then passed
 %   through the saturating transform (SATURATE, one call for all images).
 %   Every map owns its data, so the grid can go to any plug-in that writes
 %   its maps in place.
@@ -33,14 +34,10 @@ function R = image_responses(images, bank, varargin)
   double_maps = strcmp(opts.precision, 'double');
   for i = 1:N
     [X(i), Y(i)] = size(images{i});
-    E = filter_energy(images{i}, bank);
+    E = filter_energy(images{i}, bank, opts.precision);
     maps = cell(1, O);
     for o = 1:O
-      if double_maps
-        maps{o} = E{o} + 0;                  % a fresh double array
-      else
-        maps{o} = single(E{o});              % a fresh single array
-      end
+      maps{o} = E{o} + 0;                    % a fresh array of the map's class
     end
     if double_maps
       equalize_f64(X(i), Y(i), O, opts.margin, opts.halfWindow, opts.halfWindow, maps, opts.floorFraction);

@@ -7,7 +7,7 @@ function tests = test_pipeline()
   addpath(fullfile(here, '..', '..', 'examples'));
   tests = {@read_npy_orders_and_types, @read_npy_rejects_bad_files, ...
            @calibration_table_of_known_densities, @overlap_masks_zero_where_filters_overlap, ...
-           @plugins_chained_on_a_fixture, @pipeline_on_a_small_subset};
+           @plugins_chained_on_a_fixture, @pipeline_on_a_small_subset, @pipeline_checks_its_options_first};
 end
 
 % ---------------------------------------------------------------- helpers
@@ -299,13 +299,14 @@ function pipeline_on_a_small_subset()
   cleaner = onCleanup(@() remove_dir(out));
   K = 16;
   r = run_pipeline('outDir', out, 'trainFaces', 12, 'testFaces', 16, 'testNonfaces', 16, ...
-                   'backgroundPatches', 10, 'elements', K, 'verbose', false);
-  t = r.template;
+                   'backgroundPatches', 10, 'elements', K, 'scenes', 1, 'facesPerScene', 2, ...
+                   'cascade', false, 'verbose', false);
+  t = r.model;
   if numel(t.orientation) ~= K || numel(t.x) ~= K
     error('%d elements, want %d', numel(t.x), K);
   end
   lo = t.L + t.h + 2;
-  if any(t.x < lo | t.x > t.X - lo + 1) || any(t.y < lo | t.y > t.Y - lo + 1) || ...
+  if any(t.x < lo | t.x > t.size(1) - lo + 1) || any(t.y < lo | t.y > t.size(2) - lo + 1) || ...
      any(t.orientation < 0 | t.orientation >= t.O | t.orientation ~= round(t.orientation))
     error('an element lies outside the image interior');
   end
@@ -315,18 +316,37 @@ function pipeline_on_a_small_subset()
   if ~(mean(r.scorePos) > mean(r.scoreNeg))
     error('held-out faces score %g on average, non-faces %g', mean(r.scorePos), mean(r.scoreNeg));
   end
-  names = fieldnames(r.files);
-  if numel(names) < 4
-    error('only %d pictures', numel(names));
+  if ~(r.ap >= 0 && r.ap <= 1 && r.precision >= 0 && r.precision <= 1 && r.recall >= 0 && r.recall <= 1)
+    error('scene figures out of range: AP %g, precision %g, recall %g', r.ap, r.precision, r.recall);
   end
+  names = fieldnames(r.files);
   for k = 1:numel(names)
     f = r.files.(names{k});
     if ~exist(f, 'file')
       error('%s was not written', f);
     end
     img = imread(f);
-    if size(img, 3) ~= 3 || size(img, 1) < 50 || size(img, 2) < 50 || numel(unique(img(:))) < 3
+    if size(img, 1) < 50 || size(img, 2) < 50 || numel(unique(img(:))) < 3
       error('%s is not a picture', f);
     end
+  end
+end
+
+function pipeline_checks_its_options_first()
+  % Each bad option fails before any work, with its identifier: the data
+  % folder given first does not exist, so a call that got past the checks
+  % would fail there (run_pipeline:noData) instead.
+  cases = {  % options, identifier, what the message names
+    {'elements', '40'}, 'run_pipeline:badOption', 'elements';
+    {'elements', 40.5}, 'run_pipeline:badOption', 'elements';
+    {'dataDir', 42}, 'run_pipeline:badOption', 'dataDir';
+    {'trainFaces', 0}, 'run_pipeline:badOption', 'trainFaces';
+    {'halfSize', 40}, 'run_pipeline:badOption', 'halfSize';
+    {'verbose', 'yes'}, 'run_pipeline:badOption', 'verbose';
+    {'colours', 3}, 'run_pipeline:unknownOption', 'colours';
+    {'elements'}, 'run_pipeline:badOptions', 'pairs';
+    {'outDir', '/proc/nope'}, 'run_pipeline:outDirNotWritable', '/proc/nope'};
+  for k = 1:size(cases, 1)
+    expect_error(@() run_pipeline('dataDir', tempname(), 'outDir', tempname(), cases{k, 1}{:}), cases{k, 2}, cases{k, 3});
   end
 end

@@ -1,0 +1,151 @@
+function tests = test_template()
+%TEST_TEMPLATE  The public template functions on a small synthetic object:
+%   learning, saving, detection at a known scale and angle, suppression,
+%   drawing, and the errors of bad calls.
+  here = fileparts(mfilename('fullpath'));
+  addpath(fullfile(here, '..', '..', 'pipeline'));
+  tests = {@model_survives_save_and_load, @object_found_at_its_scale_and_angle, ...
+           @suppression_keeps_the_best_of_overlapping_boxes, @image_smaller_than_the_model_gives_nothing, ...
+           @bad_input_gives_its_error};
+end
+
+% ---------------------------------------------------------------- fixture
+
+function img = draw_object(img, cr, cc, side, angle)
+  % A "T" (a bar across the top, a stem down the middle) SIDE pixels high,
+  % centred on (CR, CC) and turned by ANGLE in the (row, column) plane as
+  % TURN_ELEMENTS turns elements; sampled 3 x 3 per pixel.
+  [R, C] = size(img);
+  [sr, sc] = ndgrid(((1:3 * R) - 1) / 3 + 1 / 3, ((1:3 * C) - 1) / 3 + 1 / 3);
+  pr = sr - cr; pc = sc - cc;
+  u = (cos(angle) * pr + sin(angle) * pc) / side;       % in -1/2 .. 1/2 on the object
+  v = (-sin(angle) * pr + cos(angle) * pc) / side;
+  bar = u > -0.35 & u < -0.2 & abs(v) < 0.32;
+  stem = u >= -0.2 & u < 0.35 & abs(v) < 0.07;
+  ink = double(bar | stem);
+  ink = reshape(mean(reshape(ink, 3, []), 1), R, 3 * C);
+  ink = reshape(mean(reshape(ink', 3, []), 1), C, R)';
+  img = img .* (1 - ink) + 0.9 * ink;
+end
+
+function img = ground(R, C, seed)
+  % Smooth grey noise around 0.3.
+  randn('state', seed);
+  img = conv2(randn(R + 4, C + 4), ones(5) / 25, 'valid') * 0.15 + 0.3;
+end
+
+function model = fixture_model()
+  persistent cached;
+  if isempty(cached)
+    examples = cell(1, 8);
+    for k = 1:8
+      examples{k} = draw_object(ground(40, 40, k), 20.5 + mod(k, 2) - 0.5, 20.5, 36, 0);
+    end
+    background = arrayfun(@(s) ground(120, 120, 100 + s), 1:4, 'UniformOutput', false);
+    cached = template_learn(examples, 'elements', 12, 'halfSize', 3, 'positionShift', 1, 'workingSize', 40, ...
+                            'background', background, 'backgroundPatches', 12, 'mirror', false);
+  end
+  model = cached;
+end
+
+% ------------------------------------------------------------------ tests
+
+function model_survives_save_and_load()
+  model = fixture_model();
+  file = [tempname() '.mat'];
+  cleaner = onCleanup(@() delete(file));
+  save(file, 'model', '-v7');
+  loaded = load(file);
+  if ~isequal(loaded.model, model)
+    error('the loaded model differs from the saved one');
+  end
+  scene = draw_object(ground(90, 100, 7), 45, 50, 40, 0);
+  want = template_detect(model, scene, 'scales', [0.8 1 1.25]);
+  got = template_detect(loaded.model, scene, 'scales', [0.8 1 1.25]);
+  if isempty(want) || ~isequal(got, want)
+    error('the loaded model detects otherwise: %s against %s', mat2str(got, 4), mat2str(want, 4));
+  end
+end
+
+function object_found_at_its_scale_and_angle()
+  model = fixture_model();
+  cr = 80; cc = 110; side = 1.5 * model.size(1);
+  scene = draw_object(ground(160, 200, 9), cr, cc, 1.5 * 36, pi / 8);
+  [dets, info] = template_detect(model, scene, 'rotations', [-pi / 8, 0, pi / 8], 'scales', [1 1.25 1.5 1.75]);
+  if size(dets, 2) ~= 7 || isempty(dets) || any(diff(dets(:, 7)) > 0)
+    error('no detections, or not best first: %s', mat2str(dets, 4));
+  end
+  truth = [cc - side / 2 + 0.5, cr - side / 2 + 0.5, side, side];
+  best = dets(1, :);
+  if box_overlap(best(1:4), truth) < 0.5 || best(6) ~= 1.5 || abs(best(5) - pi / 8) > 1e-12
+    error('best detection %s, want the box %s at scale 1.5 and angle pi/8', mat2str(best, 4), mat2str(truth, 4));
+  end
+  if ~all(isfield(info, {'filtering', 'plugins', 'suppression'})) || ~isequal(info.scales, [1 1.25 1.5 1.75])
+    error('the stage times or scales are missing');
+  end
+  % The picture: the input's size, RGB, coloured where the object is.
+  picture = template_draw(model, scene, dets(1, :));
+  if ~isequal(size(picture), [160 200 3]) || any(picture(:) < 0 | picture(:) > 1)
+    error('template_draw gives a %s picture', mat2str(size(picture)));
+  end
+  colour = any(abs(picture - picture(:, :, [2 3 1])) > 0.05, 3);
+  [r, c] = find(colour);
+  if isempty(r) || any(r < truth(2) - 2 | r > truth(2) + truth(4) + 2 | c < truth(1) - 2 | c > truth(1) + truth(3) + 2)
+    error('template_draw colours pixels outside the detection''s box');
+  end
+end
+
+function suppression_keeps_the_best_of_overlapping_boxes()
+  cases = {  % boxes, scores, overlap, limit, kept (best first)
+    [0 0 10 10; 1 1 10 10; 30 30 10 10], [0.5 0.9 0.7], 0.3, Inf, [2; 3];
+    [0 0 10 10; 1 1 10 10; 30 30 10 10], [0.5 0.9 0.7], 0.9, Inf, [2; 3; 1];
+    [0 0 10 10; 5 0 10 10; 10 0 10 10], [3 2 1], 0.3, Inf, [1; 3];   % 1 and 3 only touch
+    [0 0 10 10; 50 0 10 10; 100 0 10 10], [1 3 2], 0.3, 2, [2; 3];
+    [0 0 10 10; 0 0 10 10], [1 1], 0.3, Inf, 1};                    % a tie keeps the first
+  for k = 1:size(cases, 1)
+    [boxes, scores, overlap, limit, want] = cases{k, :};
+    got = suppress_overlaps(boxes, scores, overlap, limit);
+    if ~isequal(got, want)
+      error('case %d: kept %s, want %s', k, mat2str(got'), mat2str(want'));
+    end
+  end
+  iou = box_overlap([0 0 10 10], [5 0 10 10; 0 0 10 10; 20 20 1 1]);
+  if max(abs(iou - [50 / 150, 1, 0])) > 1e-15
+    error('box_overlap gives %s', mat2str(iou));
+  end
+end
+
+function image_smaller_than_the_model_gives_nothing()
+  model = fixture_model();
+  for img = {zeros(39, 100), zeros(100, 20, 'single'), uint8(zeros(5, 5, 3))}
+    dets = template_detect(model, img{1}, 'scales', [1 2]);
+    if ~isequal(size(dets), [0 7])
+      error('a %s image gives a %s result', mat2str(size(img{1})), mat2str(size(dets)));
+    end
+  end
+end
+
+function bad_input_gives_its_error()
+  model = fixture_model();
+  broken = rmfield(model, 'weight');
+  cases = {  % call, identifier, what the message names
+    @() template_learn({}), 'template_learn:noImages', 'non-empty';
+    @() template_learn({zeros(40), zeros(40, 41)}), 'template_learn:sizeMismatch', 'example 2';
+    @() template_learn({zeros(40), 'text'}), 'template_learn:badImage', 'example 2';
+    @() template_learn({zeros(40)}, 'colours', 3), 'template_learn:unknownOption', 'colours';
+    @() template_learn({zeros(40)}, 'elements', '40'), 'template_learn:badOption', 'elements';
+    @() template_learn({zeros(40)}, 'elements', 40.5), 'template_learn:badOption', 'elements';
+    @() template_detect(model, 'photo.png'), 'template_detect:badImage', 'IMAGE';
+    @() template_detect(model, int32(zeros(50))), 'template_detect:badImage', 'int32';
+    @() template_detect(model, zeros(50), 'angles', 0), 'template_detect:unknownOption', 'angles';
+    @() template_detect(model, zeros(50), 'overlap', 2), 'template_detect:badOption', 'overlap';
+    @() template_detect(model, zeros(50), 'threshold', 'high'), 'template_detect:badOption', 'threshold';
+    @() template_detect(broken, zeros(50)), 'template_detect:badModel', 'weight';
+    @() template_detect(42, zeros(50)), 'template_detect:badModel', 'struct';
+    @() template_draw(broken, zeros(50), zeros(0, 7)), 'template_draw:badModel', 'weight';
+    @() template_draw(model, zeros(50), zeros(1, 6)), 'template_draw:badDetections', 'M x 7';
+    @() template_detect_files(model, 42), 'template_detect_files:badFiles', 'names'};
+  for k = 1:size(cases, 1)
+    expect_error(cases{k, 1}, cases{k, 2}, cases{k, 3});
+  end
+end
