@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/round_arg.h"
+#include "host/call_environment.h"
 
 struct DataBlock {
     uintptr_t begin;
@@ -167,6 +168,7 @@ Intake beginIntake(const char* function, const char* const* names, int argumentC
         failCall(in, "notEnoughInputs", "expects %d input arguments, got %d; the first missing one is %s.",
                  argumentCount, nrhs, names[nrhs < 0 ? 0 : nrhs]);
     }
+    applyCallEnvironment(in);
     return in;
 }
 

@@ -267,6 +267,15 @@ void mxFree(void* block) {
     std::free(block);
 }
 
+namespace {
+void (*atExitFunction)(void) = nullptr;
+}
+
+int mexAtExit(void (*function)(void)) {
+    atExitFunction = function;
+    return 0;
+}
+
 void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...) {
     char message[2048];
     va_list args;
@@ -277,3 +286,9 @@ void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...) {
 }
 
 }  // extern "C"
+
+void ownhost::clearMex() {
+    void (*function)(void) = atExitFunction;
+    atExitFunction = nullptr;
+    if (function != nullptr) function();
+}

@@ -60,6 +60,9 @@ bool mxIsComplex(const mxArray* array);
 void* mxCalloc(size_t count, size_t elementSize);
 void mxFree(void* block);
 void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...);
+// Registers the function that clearMex() runs, as a host runs it when it
+// unloads the plug-in; a later registration replaces it. Returns 0.
+int mexAtExit(void (*function)(void));
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 }
 
@@ -140,5 +143,9 @@ void addCallObserver(CallObserver observer);
 // Whether it returned or raised, the host's reclaim must leave exactly the
 // blocks that were live before the call.
 std::string leftoverFault(const CallOutcome& outcome);
+
+// What `clear mex` does to a plug-in, as far as the plug-in can tell: runs
+// the function it registered with mexAtExit, once.
+void clearMex();
 
 }  // namespace ownhost
