@@ -42,8 +42,6 @@ SettingStatus parseCount(const char* begin, const char* end, int32_t* count) {
 }
 
 int32_t callThreads = 1;
-bool ceilingSet = false;
-SimdTarget ceiling = SimdTarget::Plain;
 
 }  // namespace
 
@@ -154,18 +152,4 @@ void setCallThreadCount(int32_t count) {
 
 int32_t callThreadCount() {
     return callThreads;
-}
-
-void setCallSimdCeiling(SimdTarget target) {
-    ceilingSet = true;
-    ceiling = target;
-}
-
-void clearCallSimdCeiling() {
-    ceilingSet = false;
-}
-
-bool callSimdCeiling(SimdTarget* target) {
-    if (ceilingSet) *target = ceiling;
-    return ceilingSet;
 }

@@ -65,11 +65,8 @@ SettingStatus chooseThreadCount(const ThreadSources& sources, int32_t* count);
 // Octave's setenv change.
 const char* readEnvironment(const char* name, char* buffer, size_t size);
 
-// The current call's choices: set by the intake, read by the kernels and the
-// dispatch. Before any call sets them: 1 thread, no cap.
+// The current call's thread count: set by the intake, read by the kernels
+// (core/worker_pool.h). Before any call sets it: 1. The SIMD ceiling is the
+// dispatch's cap (setSimdTargetCap in core/cpu_dispatch.h).
 void setCallThreadCount(int32_t count);  // clamped to 1 .. kMaxThreads
 int32_t callThreadCount();
-void setCallSimdCeiling(SimdTarget target);
-void clearCallSimdCeiling();
-// True, with the target, when the current call has a ceiling.
-bool callSimdCeiling(SimdTarget* target);

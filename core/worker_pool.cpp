@@ -189,10 +189,20 @@ WorkerPool& pool() {
     return instance;
 }
 
+int64_t workThreshold = kParallelWorkThreshold;
+
 }  // namespace
 
+void setParallelWorkThreshold(int64_t work) {
+    workThreshold = work;
+}
+
+void resetParallelWorkThreshold() {
+    workThreshold = kParallelWorkThreshold;
+}
+
 int32_t threadsForJob(int64_t chunkCount, int64_t work) {
-    if (work < kParallelWorkThreshold || chunkCount < 2) return 1;
+    if (work < workThreshold || chunkCount < 2) return 1;
     const int32_t threads = callThreadCount();
     return chunkCount < threads ? static_cast<int32_t>(chunkCount) : threads;
 }

@@ -35,6 +35,11 @@ constexpr int64_t kParallelWorkThreshold = int64_t(1) << 18;
 // threshold, else the call's thread count, at most one per chunk.
 int32_t threadsForJob(int64_t chunkCount, int64_t work);
 
+// For tests only: the threshold threadsForJob uses (0 splits every job of
+// two chunks or more); resetParallelWorkThreshold() restores the default.
+void setParallelWorkThreshold(int64_t work);
+void resetParallelWorkThreshold();
+
 typedef void (*ChunkBody)(void* context, int64_t chunk, int32_t worker);
 
 // Runs body(context, c, w) once for every chunk c in 0 .. chunkCount - 1 on
@@ -49,6 +54,12 @@ template <class F>
 void runChunks(int32_t threads, int64_t chunkCount, F& f) {
     runChunks(threads, chunkCount,
               [](void* context, int64_t chunk, int32_t worker) { (*static_cast<F*>(context))(chunk, worker); }, &f);
+}
+
+// runChunks on threadsForJob(chunkCount, work) threads.
+template <class F>
+void parallelChunks(int64_t chunkCount, int64_t work, F& f) {
+    runChunks(threadsForJob(chunkCount, work), chunkCount, f);
 }
 
 // Joins every worker thread. Safe to call at any time between jobs, and again.

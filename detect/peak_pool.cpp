@@ -4,6 +4,7 @@
 
 #include "core/round_arg.h"
 #include "core/simd_dispatch.h"
+#include "core/worker_pool.h"
 
 #define KERNELS_SIMD_BODY "detect/peak_pool_simd.inc"
 #include "core/simd_each_target.inc"
@@ -14,11 +15,33 @@ void peakPool(const PeakPoolCall& call) {
     const SimdTarget target = activeSimdTarget();
     NeighbourTable table =
         buildNeighbourTable(call.orientationCount, call.positionShiftLimit, call.orientationShiftLimit);
+    // Chunks: one pooled map (image i, orientation o) each, read from the
+    // response maps and written nowhere else. The work: a search of the
+    // table's entries at every position.
+    const int64_t N = call.imageCount, O = call.orientationCount;
+    int64_t work = 0;
     for (int32_t i = 0; i < call.imageCount; ++i) {
+        const int64_t X = roundArg(call.extentsX[i]), Y = roundArg(call.extentsY[i]);
+        if (X > 0 && Y > 0) work += X * Y * O * table.entryCount;
+    }
+    const int32_t threads = threadsForJob(N * O, work);
+    auto map = [&](int64_t chunk, int32_t) {
+        const int32_t i = static_cast<int32_t>(chunk % N);
+        const int32_t o = static_cast<int32_t>(chunk / N);
         const int32_t extentX = roundArg(call.extentsX[i]);
         const int32_t extentY = roundArg(call.extentsY[i]);
-        if (extentX < 1 || extentY < 1) continue;  // an image without positions is skipped
-        KERNELS_DISPATCH(poolImage, target)(call, table, i, extentX, extentY);
+        if (extentX < 1 || extentY < 1) return;  // an image without positions is skipped
+        KERNELS_DISPATCH(poolImage, target)(call, table, i, extentX, extentY, o, o + 1);
+    };
+    if (threads > 1) {
+        runChunks(threads, N * O, map);
+    } else {
+        for (int32_t i = 0; i < call.imageCount; ++i) {
+            const int32_t extentX = roundArg(call.extentsX[i]);
+            const int32_t extentY = roundArg(call.extentsY[i]);
+            if (extentX < 1 || extentY < 1) continue;  // an image without positions is skipped
+            KERNELS_DISPATCH(poolImage, target)(call, table, i, extentX, extentY, 0, call.orientationCount);
+        }
     }
     releaseNeighbourTable(table);
 }

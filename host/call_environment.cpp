@@ -57,10 +57,10 @@ void applyCallEnvironment(const Intake& in) {
     bool known = false;
     switch (parseSimdTarget(simd, &target, &known)) {
         case SettingStatus::Unset:
-            clearCallSimdCeiling();
+            clearSimdTargetCap();
             break;
         case SettingStatus::Valid:
-            setCallSimdCeiling(target);
+            setSimdTargetCap(target);
             break;
         case SettingStatus::Invalid:
             if (known) {

@@ -305,17 +305,14 @@ TEST_F(IntakeTest, BadThreadsAndBadSimdBeforeAnythingIsRead) {
         ScopedEnvironment simd("KERNELS_SIMD", simdTargetName(t));
         if (simdTargetAvailable(t)) {
             EXPECT_EQ(errorOf(0, {d, d}), "") << simdTargetName(t);
-            SimdTarget ceiling = SimdTarget::Plain;
-            EXPECT_TRUE(callSimdCeiling(&ceiling));
-            EXPECT_EQ(ceiling, t);
+            EXPECT_EQ(activeSimdTarget(), t) << "the call runs on the target named";
         } else {
             EXPECT_EQ(errorOf(0, {d, d}), "probe:badSimd") << simdTargetName(t) << " is not available here";
         }
     }
     ScopedEnvironment simd("KERNELS_SIMD", nullptr);
     EXPECT_EQ(errorOf(0, {d, d}), "");
-    SimdTarget ceiling = SimdTarget::Plain;
-    EXPECT_FALSE(callSimdCeiling(&ceiling)) << "no ceiling left from an earlier call";
+    EXPECT_EQ(activeSimdTarget(), bestSimdTarget()) << "no cap left from an earlier call";
 }
 
 TEST_F(IntakeTest, UnloadJoinsTheWorkers) {

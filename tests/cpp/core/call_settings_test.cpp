@@ -133,7 +133,7 @@ TEST(CallSettings, SimdNames) {
     EXPECT_EQ(parseSimdTarget("", &target, &known), SettingStatus::Unset);
 }
 
-TEST(CallSettings, CallValuesAndTheCpuCount) {
+TEST(CallSettings, CallThreadCountAndTheCpuCount) {
     EXPECT_GE(processCpuCount(), 1);
     setCallThreadCount(7);
     EXPECT_EQ(callThreadCount(), 7);
@@ -142,13 +142,6 @@ TEST(CallSettings, CallValuesAndTheCpuCount) {
     setCallThreadCount(1 << 20);
     EXPECT_EQ(callThreadCount(), kMaxThreads);
     setCallThreadCount(1);
-
-    SimdTarget target = SimdTarget::Neon;
-    setCallSimdCeiling(SimdTarget::Plain);
-    EXPECT_TRUE(callSimdCeiling(&target));
-    EXPECT_EQ(target, SimdTarget::Plain);
-    clearCallSimdCeiling();
-    EXPECT_FALSE(callSimdCeiling(&target));
 }
 
 }  // namespace
