@@ -19,6 +19,7 @@
 #include "detect/match_score.h"
 #include "detect/peak_pool.h"
 #include "fast_test_support.h"
+#include "maputil/bin_tally.h"
 #include "maputil/saturate.h"
 
 namespace {
@@ -154,6 +155,51 @@ Bytes runMatchScore(const ImageSet& s, int K, double fraction, unsigned seed) {
     return bytes;
 }
 
+struct TallySet {
+    int N, O, X, Y, margin, B;
+    double width;
+    bool prefilled;  // bins that start with fractions, NaN, -0, infinities and values near 2^53
+};
+
+Bytes runBinTally(const TallySet& s, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> value(0.0, 9.0);
+    std::uniform_int_distribution<int> pick(0, 49);
+    std::vector<std::vector<double>> maps(static_cast<size_t>(s.N) * s.O);
+    for (auto& m : maps) {
+        m.resize(static_cast<size_t>(s.X) * s.Y);
+        for (double& v : m) {
+            const int p = pick(rng);
+            v = p == 0 ? std::numeric_limits<double>::quiet_NaN() : p == 1 ? -0.0 : p < 5 ? 0.0 : value(rng);
+        }
+    }
+    auto pointers = pointersOf(maps);
+    std::vector<double> bins(static_cast<size_t>(s.B), 0.0);
+    if (s.prefilled) {
+        const double specials[] = {0.3, -0.0, 1.0 / 3.0, std::numeric_limits<double>::quiet_NaN(), 4503599627370495.5,
+                                   9007199254740991.0, -2.5, std::numeric_limits<double>::infinity(), 1e300, 7.0};
+        for (int b = 0; b < s.B; ++b) bins[b] = specials[b % 10] * (b < 10 ? 1.0 : 0.5);
+    }
+    BinTallyCall call;
+    call.imageCount = s.N;
+    call.orientationCount = s.O;
+    call.margin = s.margin;
+    call.extentX = s.X;
+    call.extentY = s.Y;
+    call.binCount = s.B;
+    call.binWidth = s.width;
+    call.saturationLevel = 3.0;
+    call.responseMaps = {pointers.data(), s.N};
+    call.bins = bins.data();
+    call.count = -1;
+    binTally(call);
+    Bytes out;
+    for (const auto& m : maps) append(out, m);
+    append(out, bins);
+    append(out, &call.count, 1);
+    return out;
+}
+
 struct KernelCase {
     std::string name;
     std::function<Bytes()> run;
@@ -179,6 +225,11 @@ std::vector<KernelCase> kernelCases() {
         {"match_score, spread values", [=] { return runMatchScore(spread, 12, 0.35, 10); }},
         {"match_score, empty regions", [=] { return runMatchScore(spread, 4, -0.1, 11); }},
         {"match_score, no elements", [=] { return runMatchScore(spread, 0, 0.3, 12); }},
+        {"bin_tally, pre-filled bins", [=] { return runBinTally({3, 4, 21, 17, 2, 12, 0.25, true}, 13); }},
+        {"bin_tally, bins past the counted ones", [=] { return runBinTally({2, 3, 30, 9, 1, 700, 0.005, true}, 14); }},
+        {"bin_tally, one map, zero bins", [=] { return runBinTally({1, 1, 40, 33, 0, 40, 0.1, false}, 15); }},
+        {"bin_tally, one column", [=] { return runBinTally({2, 2, 1, 50, 0, 5, 0.5, true}, 16); }},
+        {"bin_tally, empty region", [=] { return runBinTally({2, 3, 9, 9, 4, 6, 0.5, true}, 17); }},
     };
     return cases;
 }
