@@ -19,6 +19,7 @@
 #include "detect/match_score.h"
 #include "detect/peak_pool.h"
 #include "fast_test_support.h"
+#include "equalize/equalize_local_energy.h"
 #include "maputil/bin_tally.h"
 #include "maputil/saturate.h"
 
@@ -200,6 +201,36 @@ Bytes runBinTally(const TallySet& s, unsigned seed) {
     return out;
 }
 
+struct EqualizeSet {
+    int X, Y, M, margin, hx, hy;
+    double fraction;
+    Values values;
+};
+
+template <class T>
+Bytes runEqualize(const EqualizeSet& s, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<std::vector<T>> maps(static_cast<size_t>(s.M));
+    for (auto& m : maps) {
+        const std::vector<float> drawn = fasttest::drawMap(rng, static_cast<size_t>(s.X) * s.Y, s.values);
+        for (float v : drawn) m.push_back(static_cast<T>(v < 0.0f ? -v : v) * static_cast<T>(1.25));
+    }
+    auto pointers = pointersOf(maps);
+    EqualizeCall<T> call = {};
+    call.extentX = s.X;
+    call.extentY = s.Y;
+    call.mapCount = s.M;
+    call.margin = s.margin;
+    call.halfWindowX = s.hx;
+    call.halfWindowY = s.hy;
+    call.floorFraction = s.fraction;
+    call.maps = {pointers.data(), s.M};
+    equalizeLocalEnergy(call);
+    Bytes out;
+    for (const auto& m : maps) append(out, m);
+    return out;
+}
+
 struct KernelCase {
     std::string name;
     std::function<Bytes()> run;
@@ -230,6 +261,12 @@ std::vector<KernelCase> kernelCases() {
         {"bin_tally, one map, zero bins", [=] { return runBinTally({1, 1, 40, 33, 0, 40, 0.1, false}, 15); }},
         {"bin_tally, one column", [=] { return runBinTally({2, 2, 1, 50, 0, 5, 0.5, true}, 16); }},
         {"bin_tally, empty region", [=] { return runBinTally({2, 3, 9, 9, 4, 6, 0.5, true}, 17); }},
+        {"equalize_f32, bands of columns and rows", [=] { return runEqualize<float>({150, 290, 3, 2, 4, 3, 0.2, Values::Spread}, 18); }},
+        {"equalize_f64, bands of columns and rows", [=] { return runEqualize<double>({150, 290, 3, 2, 4, 3, 0.2, Values::Spread}, 19); }},
+        {"equalize_f32, NaN, -0, ties", [=] { return runEqualize<float>({70, 40, 4, 1, 2, 5, 0.5, Values::Specials}, 20); }},
+        {"equalize_f64, zeros of both signs", [=] { return runEqualize<double>({90, 30, 2, 1, 1, 1, 0.3, Values::Zeros}, 21); }},
+        {"equalize_f32, one column", [=] { return runEqualize<float>({1, 60, 3, 1, 0, 2, 0.1, Values::Spread}, 22); }},
+        {"equalize_f64, empty inner rectangle", [=] { return runEqualize<double>({9, 80, 2, 3, 2, 2, 0.1, Values::Spread}, 23); }},
     };
     return cases;
 }
