@@ -19,6 +19,7 @@
 #include "detect/match_score.h"
 #include "detect/peak_pool.h"
 #include "fast_test_support.h"
+#include "pursuit_fixture.h"
 #include "equalize/equalize_local_energy.h"
 #include "maputil/bin_tally.h"
 #include "maputil/saturate.h"
@@ -231,6 +232,16 @@ Bytes runEqualize(const EqualizeSet& s, unsigned seed) {
     return out;
 }
 
+Bytes runJointPursuit(const pursuittest::PursuitCase& c, unsigned seed) {
+    pursuittest::PursuitData data(c, seed);
+    data.run();
+    Bytes out;
+    for (const auto& m : data.responses) append(out, m);
+    for (const auto& m : data.canvases) append(out, m);
+    for (const auto& v : data.elements) append(out, v);
+    return out;
+}
+
 struct KernelCase {
     std::string name;
     std::function<Bytes()> run;
@@ -261,6 +272,11 @@ std::vector<KernelCase> kernelCases() {
         {"bin_tally, one map, zero bins", [=] { return runBinTally({1, 1, 40, 33, 0, 40, 0.1, false}, 15); }},
         {"bin_tally, one column", [=] { return runBinTally({2, 2, 1, 50, 0, 5, 0.5, true}, 16); }},
         {"bin_tally, empty region", [=] { return runBinTally({2, 3, 9, 9, 4, 6, 0.5, true}, 17); }},
+        {"joint_pursuit, masks of the workload", [=] { return runJointPursuit({5, 6, 2, 1, 2, 9, 33, 30, Values::Ties, pursuittest::Masks::Workload}, 24); }},
+        {"joint_pursuit, mixed masks, specials", [=] { return runJointPursuit({3, 4, 1, 1, 2, 7, 21, 26, Values::Specials, pursuittest::Masks::Mixed}, 25); }},
+        {"joint_pursuit, one image, zeros", [=] { return runJointPursuit({1, 5, 2, 1, 1, 6, 19, 17, Values::Zeros, pursuittest::Masks::Zeros}, 26); }},
+        {"joint_pursuit, one column of interior", [=] { return runJointPursuit({4, 3, 1, 1, 1, 5, 7, 22, Values::Spread, pursuittest::Masks::Workload}, 27); }},
+        {"joint_pursuit, empty interior", [=] { return runJointPursuit({2, 3, 2, 1, 2, 3, 8, 8, Values::Spread, pursuittest::Masks::Ones}, 28); }},
         {"equalize_f32, bands of columns and rows", [=] { return runEqualize<float>({150, 290, 3, 2, 4, 3, 0.2, Values::Spread}, 18); }},
         {"equalize_f64, bands of columns and rows", [=] { return runEqualize<double>({150, 290, 3, 2, 4, 3, 0.2, Values::Spread}, 19); }},
         {"equalize_f32, NaN, -0, ties", [=] { return runEqualize<float>({70, 40, 4, 1, 2, 5, 0.5, Values::Specials}, 20); }},
