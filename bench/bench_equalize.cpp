@@ -38,6 +38,9 @@ public:
         return h;
     }
 
+    // The maps read twice and written once, three tables written and read.
+    uint64_t bytes() const override { return (3ull * kM + 6ull) * kX * kY * sizeof(T); }
+
 private:
     static constexpr int kM = 16, kX = 300, kY = 300;
     std::vector<std::vector<T>> original_, maps_;

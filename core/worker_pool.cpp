@@ -15,9 +15,10 @@
 namespace {
 
 // Spins of a worker waiting for the next job, and of the calling thread
-// waiting for the last chunks, before they sleep: back-to-back jobs (one per
-// pass of joint_pursuit) then start without a wake-up through the kernel.
-constexpr int kSpins = 1 << 14;
+// waiting for the last chunks, before they sleep: back-to-back jobs (a few
+// per pass of joint_pursuit) then start without a wake-up through the
+// kernel, and an idle or oversubscribed machine loses little to spinning.
+constexpr int kSpins = 2000;
 
 inline void relax() {
 #if defined(__x86_64__) || defined(_M_X64)
@@ -26,6 +27,16 @@ inline void relax() {
     __asm__ __volatile__("yield");
 #endif
 }
+
+// The chunk counter holds the job's number (low 24 bits) above the next
+// chunk's index (40 bits), so that a worker that wakes late, after its job is
+// over, cannot take a chunk of the next one: it claims a chunk only while the
+// counter still names its job. The calling thread waits for the chunks to be
+// done, never for the workers, so a worker the system has not scheduled yet
+// delays nothing.
+constexpr int kIndexBits = 40;
+constexpr uint64_t kIndexMask = (uint64_t(1) << kIndexBits) - 1;
+constexpr uint64_t kJobMask = (uint64_t(1) << (64 - kIndexBits)) - 1;
 
 class WorkerPool {
 public:
@@ -36,31 +47,31 @@ public:
     int32_t size() const { return static_cast<int32_t>(workers_.size()); }
 
 private:
-    // The job word: the job's number times 2^16, plus its thread count. One
-    // word, so that a worker reads which job and whether it takes part at once.
+    // The wake-up word: the job's number times 2^16, plus its thread count.
     static uint64_t jobWord(uint64_t job, int32_t threads) { return (job << 16) | static_cast<uint64_t>(threads); }
 
     void grow(int32_t workers);
     void workerLoop(int32_t worker, uint64_t seen);
-    void runChunksOf(int32_t worker);
+    bool claim(uint64_t job, int64_t* chunk);
+    void runChunksOf(uint64_t job, int32_t worker);
     void record(int64_t chunk, std::exception_ptr error);
 
     std::vector<std::thread> workers_;  // changed only by the calling thread, between jobs
     std::atomic<uint64_t> word_{0};
     std::atomic<bool> stopping_{false};
-    std::atomic<int32_t> pending_{0};  // workers still in the current job
-    std::atomic<int64_t> next_{0};     // the next chunk to take
+    std::atomic<uint64_t> next_{0};        // job and next chunk, as above
+    std::atomic<int64_t> chunkCount_{0};   // of the current job
+    std::atomic<int64_t> done_{0};         // chunks of the current job done
     uint64_t job_ = 0;
 
-    // The current job, written before its word is published and not changed
-    // until every worker taking part has finished it.
+    // The current job's body, written before its counter is published and
+    // read only by a thread that has claimed one of its chunks.
     ChunkBody body_ = nullptr;
     void* context_ = nullptr;
-    int64_t chunkCount_ = 0;
 
     std::mutex mutex_;
     std::condition_variable wake_;  // a new job or stop
-    std::condition_variable done_;  // pending_ reached 0
+    std::condition_variable allDone_;  // every chunk done
     std::exception_ptr error_;      // of errorChunk_, guarded by mutex_
     int64_t errorChunk_ = -1;
 };
@@ -84,14 +95,31 @@ void WorkerPool::record(int64_t chunk, std::exception_ptr error) {
     }
 }
 
-void WorkerPool::runChunksOf(int32_t worker) {
+bool WorkerPool::claim(uint64_t job, int64_t* chunk) {
+    uint64_t value = next_.load(std::memory_order_seq_cst);
     for (;;) {
-        const int64_t chunk = next_.fetch_add(1, std::memory_order_relaxed);
-        if (chunk >= chunkCount_) return;
+        if ((value >> kIndexBits) != (job & kJobMask)) return false;  // that job is over
+        const int64_t index = static_cast<int64_t>(value & kIndexMask);
+        if (index >= chunkCount_.load(std::memory_order_seq_cst)) return false;
+        if (next_.compare_exchange_weak(value, value + 1, std::memory_order_seq_cst, std::memory_order_acquire)) {
+            *chunk = index;
+            return true;
+        }
+    }
+}
+
+void WorkerPool::runChunksOf(uint64_t job, int32_t worker) {
+    int64_t chunk = 0;
+    while (claim(job, &chunk)) {
+        const int64_t count = chunkCount_.load(std::memory_order_relaxed);  // this job's: a chunk of it is open
         try {
             body_(context_, chunk, worker);
         } catch (...) {
             record(chunk, std::current_exception());
+        }
+        if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            allDone_.notify_all();
         }
     }
 }
@@ -114,11 +142,7 @@ void WorkerPool::workerLoop(int32_t worker, uint64_t seen) {
         seen = word;
         const int32_t threads = static_cast<int32_t>(word & 0xffff);
         if (worker >= threads) continue;  // not part of this job
-        runChunksOf(worker);
-        if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            done_.notify_one();
-        }
+        runChunksOf(word >> 16, worker);
     }
 }
 
@@ -145,27 +169,31 @@ void WorkerPool::run(int32_t threads, int64_t chunkCount, ChunkBody body, void* 
         return;
     }
 
+    ++job_;
+    // Closed first: a worker that still holds the previous job's counter
+    // (its last index, which may lie below the new count) fails to claim
+    // from then on, before the new count can be seen.
+    next_.store(((job_ & kJobMask) << kIndexBits) | kIndexMask, std::memory_order_seq_cst);
+    chunkCount_.store(chunkCount, std::memory_order_seq_cst);
     body_ = body;
     context_ = context;
-    chunkCount_ = chunkCount;
-    next_.store(0, std::memory_order_relaxed);
-    pending_.store(threads - 1, std::memory_order_relaxed);
+    done_.store(0, std::memory_order_relaxed);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         error_ = nullptr;
         errorChunk_ = -1;
-        ++job_;
+        next_.store((job_ & kJobMask) << kIndexBits, std::memory_order_release);
         word_.store(jobWord(job_, threads), std::memory_order_release);
     }
     wake_.notify_all();
 
-    runChunksOf(0);
+    runChunksOf(job_, 0);
 
-    for (int spin = 0; pending_.load(std::memory_order_acquire) != 0 && spin < kSpins; ++spin) relax();
+    for (int spin = 0; done_.load(std::memory_order_acquire) != chunkCount && spin < kSpins; ++spin) relax();
     std::exception_ptr error;
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [&] { return pending_.load(std::memory_order_acquire) == 0; });
+        allDone_.wait(lock, [&] { return done_.load(std::memory_order_acquire) == chunkCount; });
         error = error_;
         error_ = nullptr;
     }

@@ -3,6 +3,7 @@
 // active target, and the passes that select and place the elements.
 #include "pursuit/joint_pursuit.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/scratch.h"
@@ -73,10 +74,12 @@ Split beginSplit(const JointPursuitCall& call, int32_t threads) {
     const int64_t cells = static_cast<int64_t>(call.extentX) * call.extentY;
     split.blockBest = scratchArray<SelectedElement>(static_cast<size_t>(split.blocks > 0 ? split.blocks : 1));
     split.privateTotals = scratchArray<float*>(static_cast<size_t>(N * O));
-    for (int64_t m = 0; m < N * O; ++m) {
-        split.privateTotals[m] = scratchArray<float>(static_cast<size_t>(cells));
-        for (int64_t c = 0; c < cells; ++c) split.privateTotals[m][c] = -0.0f;
-    }
+    for (int64_t m = 0; m < N * O; ++m) split.privateTotals[m] = scratchArray<float>(static_cast<size_t>(cells));
+    auto fill = [&](int64_t m, int32_t) {
+        float* map = split.privateTotals[m];
+        for (int64_t c = 0; c < cells; ++c) map[c] = -0.0f;
+    };
+    runChunks(threads, N * O, fill);
     split.placed = scratchArray<unsigned char>(static_cast<size_t>(N));
     split.placedO = scratchArray<int32_t>(static_cast<size_t>(N));
     split.placedX = scratchArray<int32_t>(static_cast<size_t>(N));
@@ -167,7 +170,7 @@ void pursueAcrossThreads(JointPursuitCall& call, SimdTarget target, Split& split
         // Where each image places the element (its own maps only: no image's
         // inhibition changes what another reads here).
         const int64_t offset = mapOffset(bestX, bestY, X);
-        int64_t xFrom = call.xEnd + 1, xTo = call.xStart - 1, yFrom = call.yEnd + 1, yTo = call.yStart - 1;
+        bool anyPlaced = false;
         for (int32_t i = 0; i < N; ++i) {
             const float u = call.pooledMaps[gridEntry(call, i, bestO)][offset];
             const int32_t w = call.winnerMaps[gridEntry(call, i, bestO)][offset];
@@ -176,17 +179,8 @@ void pursueAcrossThreads(JointPursuitCall& call, SimdTarget target, Split& split
             split.placedO[i] = table.shiftedOrientation[bestO][w];
             split.placedX[i] = bestX + table.deltaX[bestO][w];
             split.placedY[i] = bestY + table.deltaY[bestO][w];
-            if (!split.placed[i]) continue;
-            // The refresh window of this image, clipped to the interior.
-            if (split.placedX[i] - reach < xFrom) xFrom = split.placedX[i] - reach;
-            if (split.placedX[i] + reach > xTo) xTo = split.placedX[i] + reach;
-            if (split.placedY[i] - reach < yFrom) yFrom = split.placedY[i] - reach;
-            if (split.placedY[i] + reach > yTo) yTo = split.placedY[i] + reach;
+            anyPlaced = anyPlaced || split.placed[i];
         }
-        if (xFrom < call.xStart) xFrom = call.xStart;
-        if (xTo > call.xEnd) xTo = call.xEnd;
-        if (yFrom < call.yStart) yFrom = call.yStart;
-        if (yTo > call.yEnd) yTo = call.yEnd;
 
         auto image = [&](int64_t chunk, int32_t) {
             const int32_t i = static_cast<int32_t>(chunk);
@@ -199,25 +193,28 @@ void pursueAcrossThreads(JointPursuitCall& call, SimdTarget target, Split& split
         };
         runChunks(split.threads, N, image);
 
+        // Each image's corrections, image after image, over the window its
+        // refresh may have touched (clipped to the interior).
         auto orientation = [&](int64_t b, int32_t) {
             float* total = call.pooledTotals[b];
-            for (int64_t y = yFrom; y <= yTo; ++y) {
-                for (int64_t x = xFrom; x <= xTo; ++x) {
-                    const int64_t at = (x - 1) + static_cast<int64_t>(X) * (y - 1);
-                    float t = total[at];
-                    for (int32_t i = 0; i < N; ++i) {
-                        if (!split.placed[i]) continue;
-                        float& correction = split.privateTotals[static_cast<int64_t>(i) * O + b][at];
-                        t = t + correction;
-                        correction = -0.0f;
+            for (int32_t i = 0; i < N; ++i) {
+                if (!split.placed[i]) continue;
+                float* correction = split.privateTotals[static_cast<int64_t>(i) * O + b];
+                const int64_t xFrom = std::max<int64_t>(call.xStart, split.placedX[i] - reach);
+                const int64_t xTo = std::min<int64_t>(call.xEnd, split.placedX[i] + reach);
+                const int64_t yFrom = std::max<int64_t>(call.yStart, split.placedY[i] - reach);
+                const int64_t yTo = std::min<int64_t>(call.yEnd, split.placedY[i] + reach);
+                for (int64_t y = yFrom; y <= yTo; ++y) {
+                    const int64_t row = static_cast<int64_t>(X) * (y - 1) - 1;
+                    for (int64_t x = xFrom; x <= xTo; ++x) {
+                        total[row + x] = total[row + x] + correction[row + x];
+                        correction[row + x] = -0.0f;
                     }
-                    total[at] = t;
                 }
             }
         };
-        if (xFrom <= xTo && yFrom <= yTo) runChunks(split.threads, O, orientation);
+        if (anyPlaced) runChunks(split.threads, O, orientation);
     }
-    (void)Y;
 }
 
 }  // namespace

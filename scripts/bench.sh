@@ -8,5 +8,5 @@ cd "$root"
 mkdir -p build-bench
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKERNELS_BUILD_BENCH=ON -DKERNELS_BUILD_MEX=OFF \
       -DKERNELS_BUILD_TESTS=OFF > build-bench/configure.log 2>&1 || { cat build-bench/configure.log; exit 1; }
-cmake --build build-bench --target kernels_bench -j "${KERNELS_JOBS:-$(nproc)}" > /dev/null
+cmake --build build-bench --target kernels_bench -j "${KERNELS_JOBS:-6}" > /dev/null
 build-bench/bench/kernels_bench "$@"

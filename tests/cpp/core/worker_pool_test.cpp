@@ -111,14 +111,20 @@ TEST(WorkerPool, StopsAndStartsAgain) {
 }
 
 TEST(WorkerPool, ManyBackToBackJobs) {
-    // As joint_pursuit runs them: a short job per pass, thousands per call.
-    std::vector<int64_t> out(8, 0);
-    for (int job = 0; job < 3000; ++job) {
+    // As joint_pursuit runs them: short jobs one after another, thousands per
+    // call, of changing sizes (a worker that wakes late for one job must not
+    // take a chunk of the next, larger one).
+    std::vector<std::atomic<int32_t>> runs(64);
+    for (int job = 0; job < 4000; ++job) {
         const int32_t threads = kThreadCounts[job % 5];
-        auto body = [&](int64_t chunk, int32_t) { out[chunk] += chunk + 1; };
-        runChunks(threads, 8, body);
+        const int64_t chunks = 1 + (job * 37) % 64;
+        for (auto& r : runs) r.store(0);
+        auto body = [&](int64_t chunk, int32_t) { runs[chunk].fetch_add(1); };
+        runChunks(threads, chunks, body);
+        for (int64_t c = 0; c < 64; ++c) {
+            ASSERT_EQ(runs[c].load(), c < chunks ? 1 : 0) << "job " << job << ", chunk " << c << " of " << chunks;
+        }
     }
-    for (int64_t c = 0; c < 8; ++c) EXPECT_EQ(out[c], 3000 * (c + 1));
 }
 
 TEST(WorkerPool, ThresholdAndThreadCount) {
