@@ -45,12 +45,12 @@ namespace {
 // Columns per chunk of the energy table, the local means and the division:
 // blocks fixed by the data (a multiple of every lane count), never by the
 // thread count.
-constexpr int64_t kBlockColumns = 64;
+constexpr int64_t kBlockColumns = 16;
 // The summed-area table in parallel: bands of kBandColumns columns, each
 // computed kBandRows rows at a time once the band to its left has passed
 // those rows (its values at x0 - 1 are then final).
-constexpr int64_t kBandColumns = 64;
-constexpr int64_t kBandRows = 128;
+constexpr int64_t kBandColumns = 32;
+constexpr int64_t kBandRows = 64;
 
 template <class T>
 void summedAreaInBands(const EqualizeCall<T>& call, int32_t threads) {
