@@ -204,10 +204,14 @@ void pursueAcrossThreads(JointPursuitCall& call, SimdTarget target, Split& split
                 const int64_t xTo = std::min<int64_t>(call.xEnd, split.placedX[i] + reach);
                 const int64_t yFrom = std::max<int64_t>(call.yStart, split.placedY[i] - reach);
                 const int64_t yTo = std::min<int64_t>(call.yEnd, split.placedY[i] + reach);
+                // A -0 (no correction, or one of -0) changes no total: t + -0
+                // is t for every t. Only the others are added and cleared.
                 for (int64_t y = yFrom; y <= yTo; ++y) {
                     const int64_t row = static_cast<int64_t>(X) * (y - 1) - 1;
                     for (int64_t x = xFrom; x <= xTo; ++x) {
-                        total[row + x] = total[row + x] + correction[row + x];
+                        const float c = correction[row + x];
+                        if (c == 0.0f && std::signbit(c)) continue;
+                        total[row + x] = total[row + x] + c;
                         correction[row + x] = -0.0f;
                     }
                 }
