@@ -64,6 +64,14 @@ struct Split {
     int32_t* placedX;
     int32_t* placedY;
     float* placedValue;
+    // Each image's corrections of one pass, orientation by orientation, as
+    // lists (offset, value) in the order of the window's rows: gathered by
+    // the image's own thread from its private totals (which it clears), and
+    // added to the totals afterwards image by image.
+    int64_t windowArea;    // (2 (2h + L) + 1)^2, the most one list holds
+    int32_t* listLength;   // N * O
+    int64_t* listOffset;   // N * O * windowArea
+    float* listValue;
 };
 
 Split beginSplit(const JointPursuitCall& call, int32_t threads) {
@@ -85,10 +93,18 @@ Split beginSplit(const JointPursuitCall& call, int32_t threads) {
     split.placedX = scratchArray<int32_t>(static_cast<size_t>(N));
     split.placedY = scratchArray<int32_t>(static_cast<size_t>(N));
     split.placedValue = scratchArray<float>(static_cast<size_t>(N));
+    const int64_t side = 2 * (2 * static_cast<int64_t>(call.stampHalfSize) + call.positionShiftLimit) + 1;
+    split.windowArea = side * side;
+    split.listLength = scratchArray<int32_t>(static_cast<size_t>(N * O));
+    split.listOffset = scratchArray<int64_t>(static_cast<size_t>(N * O * split.windowArea));
+    split.listValue = scratchArray<float>(static_cast<size_t>(N * O * split.windowArea));
     return split;
 }
 
 void endSplit(const JointPursuitCall& call, Split& split) {
+    scratchFree(split.listValue);
+    scratchFree(split.listOffset);
+    scratchFree(split.listLength);
     scratchFree(split.placedValue);
     scratchFree(split.placedY);
     scratchFree(split.placedX);
@@ -190,31 +206,44 @@ void pursueAcrossThreads(JointPursuitCall& call, SimdTarget target, Split& split
             JointPursuitCall own = call;
             own.pooledTotals = split.privateTotals + static_cast<int64_t>(i) * O;
             KERNELS_DISPATCH(inhibitAndRepool, target)(own, i, split.placedO[i], split.placedX[i], split.placedY[i]);
-        };
-        runChunks(split.threads, N, image);
-
-        // Each image's corrections, image after image, over the window its
-        // refresh may have touched (clipped to the interior).
-        auto orientation = [&](int64_t b, int32_t) {
-            float* total = call.pooledTotals[b];
-            for (int32_t i = 0; i < N; ++i) {
-                if (!split.placed[i]) continue;
-                float* correction = split.privateTotals[static_cast<int64_t>(i) * O + b];
-                const int64_t xFrom = std::max<int64_t>(call.xStart, split.placedX[i] - reach);
-                const int64_t xTo = std::min<int64_t>(call.xEnd, split.placedX[i] + reach);
-                const int64_t yFrom = std::max<int64_t>(call.yStart, split.placedY[i] - reach);
-                const int64_t yTo = std::min<int64_t>(call.yEnd, split.placedY[i] + reach);
-                // A -0 (no correction, or one of -0) changes no total: t + -0
-                // is t for every t. Only the others are added and cleared.
+            // The corrections, over the window the refresh may have touched
+            // (clipped to the interior). A -0 (no correction, or one of -0)
+            // changes no total, t + -0 being t for every t: it is left out.
+            const int64_t xFrom = std::max<int64_t>(call.xStart, split.placedX[i] - reach);
+            const int64_t xTo = std::min<int64_t>(call.xEnd, split.placedX[i] + reach);
+            const int64_t yFrom = std::max<int64_t>(call.yStart, split.placedY[i] - reach);
+            const int64_t yTo = std::min<int64_t>(call.yEnd, split.placedY[i] + reach);
+            for (int32_t b = 0; b < O; ++b) {
+                float* correction = own.pooledTotals[b];
+                const int64_t list = static_cast<int64_t>(i) * O + b;
+                int64_t* offsets = split.listOffset + list * split.windowArea;
+                float* values = split.listValue + list * split.windowArea;
+                int32_t length = 0;
                 for (int64_t y = yFrom; y <= yTo; ++y) {
                     const int64_t row = static_cast<int64_t>(X) * (y - 1) - 1;
                     for (int64_t x = xFrom; x <= xTo; ++x) {
                         const float c = correction[row + x];
                         if (c == 0.0f && std::signbit(c)) continue;
-                        total[row + x] = total[row + x] + c;
+                        offsets[length] = row + x;
+                        values[length++] = c;
                         correction[row + x] = -0.0f;
                     }
                 }
+                split.listLength[list] = length;
+            }
+        };
+        runChunks(split.threads, N, image);
+
+        // The corrections added to the totals, orientation by orientation,
+        // image after image as the one-thread loop adds them.
+        auto orientation = [&](int64_t b, int32_t) {
+            float* total = call.pooledTotals[b];
+            for (int32_t i = 0; i < N; ++i) {
+                if (!split.placed[i]) continue;
+                const int64_t list = static_cast<int64_t>(i) * O + b;
+                const int64_t* offsets = split.listOffset + list * split.windowArea;
+                const float* values = split.listValue + list * split.windowArea;
+                for (int32_t k = 0; k < split.listLength[list]; ++k) total[offsets[k]] = total[offsets[k]] + values[k];
             }
         };
         if (anyPlaced) runChunks(split.threads, O, orientation);
