@@ -42,9 +42,11 @@ void releaseTable(T** columns, int32_t extentX) {
 
 namespace {
 
-// Columns per chunk of the energy table, the local means and the division:
-// blocks fixed by the data (a multiple of every lane count), never by the
-// thread count.
+// Rows per chunk of the energy table and of the division (rows of the maps
+// lie apart in memory, so no two chunks write one cache line but at their
+// ends), columns per chunk of the local means: blocks fixed by the data (a
+// multiple of every lane count), never by the thread count.
+constexpr int64_t kBlockRows = 16;
 constexpr int64_t kBlockColumns = 16;
 // The summed-area table in parallel: bands of kBandColumns columns, each
 // computed kBandRows rows at a time once the band to its left has passed
@@ -89,8 +91,9 @@ void equalizeLocalEnergy(EqualizeCall<T>& call) {
     call.localMeanTable = allocateTable<T>(call.extentX, call.extentY);
 
     const int64_t X = call.extentX;
-    const int64_t positions = X * call.extentY;
-    const int64_t blocks = (X + kBlockColumns - 1) / kBlockColumns;
+    const int64_t Y = call.extentY;
+    const int64_t positions = X * Y;
+    const int64_t blocks = (Y + kBlockRows - 1) / kBlockRows;
     const int32_t threads = threadsForJob(blocks, positions * (2 * static_cast<int64_t>(call.mapCount) + 8));
     const InnerRectangle inner = innerRectangle(call);
     if (threads > 1) {
@@ -99,8 +102,8 @@ void equalizeLocalEnergy(EqualizeCall<T>& call) {
         // local mean is merged in column order, a later block's replacing the
         // earlier only when strictly greater: what the one scan keeps.
         auto energy = [&](int64_t b, int32_t) {
-            const int64_t x1 = (b + 1) * kBlockColumns < X ? (b + 1) * kBlockColumns : X;
-            KERNELS_DISPATCH_TEMPLATE(buildEnergyTable, T, target)(call, b * kBlockColumns, x1);
+            const int64_t y1 = (b + 1) * kBlockRows < Y ? (b + 1) * kBlockRows : Y;
+            KERNELS_DISPATCH_TEMPLATE(buildEnergyTable, T, target)(call, b * kBlockRows, y1);
         };
         runChunks(threads, blocks, energy);
         summedAreaInBands(call, threads);
@@ -121,18 +124,18 @@ void equalizeLocalEnergy(EqualizeCall<T>& call) {
             scratchFree(largestOf);
             plain::fillBorder(call, inner);
             auto divide = [&](int64_t b, int32_t) {
-                const int64_t x1 = (b + 1) * kBlockColumns < X ? (b + 1) * kBlockColumns : X;
-                KERNELS_DISPATCH_TEMPLATE(divideMaps, T, target)(call, largest, b * kBlockColumns, x1);
+                const int64_t y1 = (b + 1) * kBlockRows < Y ? (b + 1) * kBlockRows : Y;
+                KERNELS_DISPATCH_TEMPLATE(divideMaps, T, target)(call, largest, b * kBlockRows, y1);
             };
             runChunks(threads, blocks, divide);
         }
     } else {
-        KERNELS_DISPATCH_TEMPLATE(buildEnergyTable, T, target)(call, 0, X);
+        KERNELS_DISPATCH_TEMPLATE(buildEnergyTable, T, target)(call, 0, Y);
         KERNELS_DISPATCH_TEMPLATE(buildSummedAreaTable, T, target)(call);
         if (!inner.empty()) {
             const T largest = KERNELS_DISPATCH_TEMPLATE(computeLocalMeans, T, target)(call, inner);
             plain::fillBorder(call, inner);
-            KERNELS_DISPATCH_TEMPLATE(divideMaps, T, target)(call, largest, 0, X);
+            KERNELS_DISPATCH_TEMPLATE(divideMaps, T, target)(call, largest, 0, Y);
         }
     }
 

@@ -59,10 +59,10 @@ namespace plain {
 // The steps equalizeLocalEnergy runs, in its order, as the plain loops; all
 // but fillBorder are dispatched (core/simd_dispatch.h).
 
-// The energy table over the columns xBegin <= x < xEnd: E[x][y] is the sum of
+// The energy table over the rows yBegin <= y < yEnd: E[x][y] is the sum of
 // the M map values at (x, y), added in map order, in T.
 template <class T>
-void buildEnergyTable(const EqualizeCall<T>& call, int64_t xBegin, int64_t xEnd);
+void buildEnergyTable(const EqualizeCall<T>& call, int64_t yBegin, int64_t yEnd);
 
 // The summed-area table: S[x][y] is the sum of E over 0..x x 0..y, in T.
 template <class T>
@@ -77,10 +77,10 @@ T computeLocalMeans(const EqualizeCall<T>& call, const InnerRectangle& r);
 template <class T>
 void fillBorder(const EqualizeCall<T>& call, const InnerRectangle& r);
 
-// Every map value of the columns xBegin <= x < xEnd divided by its local
-// mean, or by the floor value from G = largest.
+// Every map value of the rows yBegin <= y < yEnd divided by its local mean,
+// or by the floor value from G = largest.
 template <class T>
-void divideMaps(const EqualizeCall<T>& call, T largest, int64_t xBegin, int64_t xEnd);
+void divideMaps(const EqualizeCall<T>& call, T largest, int64_t yBegin, int64_t yEnd);
 
 // The summed-area table over the columns x0 <= x < x1 and rows y0 <= y < y1
 // by the recurrences of buildSummedAreaTable, each value from the same sums

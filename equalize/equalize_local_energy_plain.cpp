@@ -13,10 +13,10 @@ inline int64_t elementOffset(int64_t x, int64_t y, int32_t extentX) {
 
 // E[x][y] is the sum of the M map values at (x, y), added in map order, in T.
 template <class T>
-void plain::buildEnergyTable(const EqualizeCall<T>& call, int64_t xBegin, int64_t xEnd) {
+void plain::buildEnergyTable(const EqualizeCall<T>& call, int64_t yBegin, int64_t yEnd) {
     T** E = call.energyTable;
-    for (int64_t x = xBegin; x < xEnd; ++x) {
-        for (int64_t y = 0; y < call.extentY; ++y) {
+    for (int64_t x = 0; x < call.extentX; ++x) {
+        for (int64_t y = yBegin; y < yEnd; ++y) {
             const int64_t offset = elementOffset(x, y, call.extentX);
             for (int32_t m = 0; m < call.mapCount; ++m) E[x][y] = E[x][y] + call.maps.map(m, 0)[offset];
         }
@@ -103,12 +103,12 @@ void plain::fillBorder(const EqualizeCall<T>& call, const InnerRectangle& r) {
 // (double) where the local mean is not strictly above it; a NaN local mean
 // takes t. The divisor is rounded to T and the division is in T.
 template <class T>
-void plain::divideMaps(const EqualizeCall<T>& call, T largest, int64_t xBegin, int64_t xEnd) {
+void plain::divideMaps(const EqualizeCall<T>& call, T largest, int64_t yBegin, int64_t yEnd) {
     T** L = call.localMeanTable;
     const double floorValue = static_cast<double>(largest) * call.floorFraction;
     const T floorDivisor = static_cast<T>(floorValue);
-    for (int64_t x = xBegin; x < xEnd; ++x) {
-        for (int64_t y = 0; y < call.extentY; ++y) {
+    for (int64_t x = 0; x < call.extentX; ++x) {
+        for (int64_t y = yBegin; y < yEnd; ++y) {
             const T divisor = static_cast<double>(L[x][y]) > floorValue ? L[x][y] : floorDivisor;
             const int64_t offset = elementOffset(x, y, call.extentX);
             for (int32_t m = 0; m < call.mapCount; ++m) {
