@@ -49,10 +49,11 @@ bool scansEarlier(const SelectedElement& a, const SelectedElement& b) {
 
 // What a call split across threads keeps besides the record: the blocks'
 // selections, and for each image private totals, O maps that its inhibition
-// corrects in place of the shared totals. They hold -0 wherever the image did
-// not correct a total: -0 + c is c for every c (NaN and both zeros included)
-// and t + -0 is t for every t, so adding them to the totals image by image in
-// ascending order gives the one-thread totals exactly.
+// corrects in place of the shared totals. Set to -0 before, they hold after
+// it the image's corrections exactly (-0 + c is c for every c, NaN and both
+// zeros included) and -0 wherever it corrected nothing; t + -0 is t for every
+// t, so adding them to the totals image by image in ascending order gives
+// the one-thread totals exactly.
 struct Split {
     int32_t threads;
     int64_t blocks;
@@ -81,13 +82,10 @@ Split beginSplit(const JointPursuitCall& call, int32_t threads) {
     const int64_t N = call.imageCount, O = call.orientationCount;
     const int64_t cells = static_cast<int64_t>(call.extentX) * call.extentY;
     split.blockBest = scratchArray<SelectedElement>(static_cast<size_t>(split.blocks > 0 ? split.blocks : 1));
+    // Only the window of a pass is ever read or written; each image's thread
+    // sets it to -0 before the inhibition.
     split.privateTotals = scratchArray<float*>(static_cast<size_t>(N * O));
     for (int64_t m = 0; m < N * O; ++m) split.privateTotals[m] = scratchArray<float>(static_cast<size_t>(cells));
-    auto fill = [&](int64_t m, int32_t) {
-        float* map = split.privateTotals[m];
-        for (int64_t c = 0; c < cells; ++c) map[c] = -0.0f;
-    };
-    runChunks(threads, N * O, fill);
     split.placed = scratchArray<unsigned char>(static_cast<size_t>(N));
     split.placedO = scratchArray<int32_t>(static_cast<size_t>(N));
     split.placedX = scratchArray<int32_t>(static_cast<size_t>(N));
@@ -205,14 +203,20 @@ void pursueAcrossThreads(JointPursuitCall& call, SimdTarget target, Split& split
                       std::sqrt(static_cast<double>(split.placedValue[i])));
             JointPursuitCall own = call;
             own.pooledTotals = split.privateTotals + static_cast<int64_t>(i) * O;
-            KERNELS_DISPATCH(inhibitAndRepool, target)(own, i, split.placedO[i], split.placedX[i], split.placedY[i]);
-            // The corrections, over the window the refresh may have touched
-            // (clipped to the interior). A -0 (no correction, or one of -0)
-            // changes no total, t + -0 being t for every t: it is left out.
+            // The window the refresh may touch (clipped to the interior).
             const int64_t xFrom = std::max<int64_t>(call.xStart, split.placedX[i] - reach);
             const int64_t xTo = std::min<int64_t>(call.xEnd, split.placedX[i] + reach);
             const int64_t yFrom = std::max<int64_t>(call.yStart, split.placedY[i] - reach);
             const int64_t yTo = std::min<int64_t>(call.yEnd, split.placedY[i] + reach);
+            for (int32_t b = 0; b < O; ++b) {
+                for (int64_t y = yFrom; y <= yTo; ++y) {
+                    float* row = own.pooledTotals[b] + (static_cast<int64_t>(X) * (y - 1) - 1);
+                    for (int64_t x = xFrom; x <= xTo; ++x) row[x] = -0.0f;
+                }
+            }
+            KERNELS_DISPATCH(inhibitAndRepool, target)(own, i, split.placedO[i], split.placedX[i], split.placedY[i]);
+            // The corrections. A -0 (no correction, or one of -0) changes no
+            // total, t + -0 being t for every t: it is left out.
             for (int32_t b = 0; b < O; ++b) {
                 float* correction = own.pooledTotals[b];
                 const int64_t list = static_cast<int64_t>(i) * O + b;
@@ -226,7 +230,6 @@ void pursueAcrossThreads(JointPursuitCall& call, SimdTarget target, Split& split
                         if (c == 0.0f && std::signbit(c)) continue;
                         offsets[length] = row + x;
                         values[length++] = c;
-                        correction[row + x] = -0.0f;
                     }
                 }
                 split.listLength[list] = length;
