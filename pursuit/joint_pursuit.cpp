@@ -59,6 +59,7 @@ struct Split {
     int64_t blocks;
     SelectedElement* blockBest;  // blocks entries
     float** privateTotals;       // N * O maps, image i's at entries i * O .. i * O + O - 1
+    float* privateBlock;         // their values, in one block
     // The images of the current pass: whether each draws and inhibits, and where.
     unsigned char* placed;
     int32_t* placedO;
@@ -85,7 +86,8 @@ Split beginSplit(const JointPursuitCall& call, int32_t threads) {
     // Only the window of a pass is ever read or written; each image's thread
     // sets it to -0 before the inhibition.
     split.privateTotals = scratchArray<float*>(static_cast<size_t>(N * O));
-    for (int64_t m = 0; m < N * O; ++m) split.privateTotals[m] = scratchArray<float>(static_cast<size_t>(cells));
+    split.privateBlock = scratchArray<float>(static_cast<size_t>(N * O * cells));
+    for (int64_t m = 0; m < N * O; ++m) split.privateTotals[m] = split.privateBlock + m * cells;
     split.placed = scratchArray<unsigned char>(static_cast<size_t>(N));
     split.placedO = scratchArray<int32_t>(static_cast<size_t>(N));
     split.placedX = scratchArray<int32_t>(static_cast<size_t>(N));
@@ -108,8 +110,8 @@ void endSplit(const JointPursuitCall& call, Split& split) {
     scratchFree(split.placedX);
     scratchFree(split.placedO);
     scratchFree(split.placed);
-    const int64_t maps = static_cast<int64_t>(call.imageCount) * call.orientationCount;
-    for (int64_t m = 0; m < maps; ++m) scratchFree(split.privateTotals[m]);
+    (void)call;
+    scratchFree(split.privateBlock);
     scratchFree(split.privateTotals);
     scratchFree(split.blockBest);
 }
@@ -235,7 +237,7 @@ void pursueAcrossThreads(JointPursuitCall& call, SimdTarget target, Split& split
                 split.listLength[list] = length;
             }
         };
-        runChunks(split.threads, N, image);
+        runFixedChunks(split.threads, N, image);
 
         // The corrections added to the totals, orientation by orientation,
         // image after image as the one-thread loop adds them.
