@@ -251,15 +251,22 @@ WorkerPool& pool() {
 }
 
 int64_t workThreshold = kParallelWorkThreshold;
+int64_t cachedBytes = kCachedBytes;
 
 }  // namespace
 
+bool inCallersCache(int64_t bytes) {
+    return bytes < cachedBytes;
+}
+
 void setParallelWorkThreshold(int64_t work) {
     workThreshold = work;
+    cachedBytes = work < kCachedBytes ? work : kCachedBytes;
 }
 
 void resetParallelWorkThreshold() {
     workThreshold = kParallelWorkThreshold;
+    cachedBytes = kCachedBytes;
 }
 
 int32_t threadsForJob(int64_t chunkCount, int64_t work) {

@@ -35,8 +35,16 @@ constexpr int64_t kParallelWorkThreshold = int64_t(1) << 18;
 // threshold, else the call's thread count, at most one per chunk.
 int32_t threadsForJob(int64_t chunkCount, int64_t work);
 
-// For tests only: the threshold threadsForJob uses (0 splits every job of
-// two chunks or more); resetParallelWorkThreshold() restores the default.
+// Data of fewer bytes than this, just written by the calling thread, is held
+// by its core's caches, and a job that only streams over it once gains
+// nothing from other cores: such a kernel (equalize) asks inCallersCache()
+// and stays on the calling thread.
+constexpr int64_t kCachedBytes = int64_t(16) << 20;
+bool inCallersCache(int64_t bytes);
+
+// For tests only: the threshold threadsForJob uses and the byte limit of
+// inCallersCache (0 splits every job of two chunks or more);
+// resetParallelWorkThreshold() restores both defaults.
 void setParallelWorkThreshold(int64_t work);
 void resetParallelWorkThreshold();
 

@@ -52,6 +52,7 @@ constexpr int64_t kBlockColumns = 16;
 // computed kBandRows rows at a time once the band to its left has passed
 // those rows (its values at x0 - 1 are then final).
 constexpr int64_t kBandColumns = 32;
+
 constexpr int64_t kBandRows = 64;
 
 template <class T>
@@ -94,7 +95,12 @@ void equalizeLocalEnergy(EqualizeCall<T>& call) {
     const int64_t Y = call.extentY;
     const int64_t positions = X * Y;
     const int64_t blocks = (Y + kBlockRows - 1) / kBlockRows;
-    const int32_t threads = threadsForJob(blocks, positions * (2 * static_cast<int64_t>(call.mapCount) + 8));
+    // Maps the calling core's caches hold stay on it: other cores read them no
+    // faster than it does (measured: 16 maps of 300 x 300 in single precision
+    // take longer on two threads than on one, and gain a third on eight;
+    // 16 maps of 1000 x 1000 gain 4.6 times on eight).
+    const bool cached = inCallersCache(positions * call.mapCount * static_cast<int64_t>(sizeof(T)));
+    const int32_t threads = cached ? 1 : threadsForJob(blocks, positions * (2 * static_cast<int64_t>(call.mapCount) + 8));
     const InnerRectangle inner = innerRectangle(call);
     if (threads > 1) {
         // Each value of E, S, L and of the maps is computed as one thread

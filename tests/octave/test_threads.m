@@ -47,10 +47,11 @@ function out = realistic_calls()
   bins = zeros(40, 1); bins(1:5) = [0.3 -0 NaN 2^52 + 0.5 7];   % pre-filled, fractions included
   bin_tally(N, O, B, 2, 80, 90, 0.125, 40, bins, 2);
 
-  E32 = filled_grid(repmat(150, 1, 12), repmat(140, 1, 12), 1, 'single', 7);
-  equalize_f32(150, 140, 12, 3, 5, 4, E32, 0.1);
-  E64 = filled_grid(repmat(150, 1, 12), repmat(140, 1, 12), 1, 'double', 8);
-  equalize_f64(150, 140, 12, 3, 5, 4, E64, 0.1);
+  % Maps of more than 16 MiB: smaller ones stay on the calling thread.
+  E32 = filled_grid(repmat(620, 1, 12), repmat(600, 1, 12), 1, 'single', 7);
+  equalize_f32(620, 600, 12, 3, 5, 4, E32, 0.1);
+  E64 = filled_grid(repmat(450, 1, 12), repmat(440, 1, 12), 1, 'double', 8);
+  equalize_f64(450, 440, 12, 3, 5, 4, E64, 0.1);
 
   h = 3; Xj = 56; Yj = 52; Kj = 8;
   J = filled_grid(repmat(Xj, 1, N), repmat(Yj, 1, N), O, 'single', 9);

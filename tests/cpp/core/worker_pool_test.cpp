@@ -160,6 +160,12 @@ TEST(WorkerPool, ThresholdAndThreadCount) {
     EXPECT_EQ(threadsForJob(0, int64_t(1) << 40), 1);
     setCallThreadCount(1);
     EXPECT_EQ(threadsForJob(100, int64_t(1) << 40), 1);
+    EXPECT_TRUE(inCallersCache(kCachedBytes - 1));
+    EXPECT_FALSE(inCallersCache(kCachedBytes));
+    setParallelWorkThreshold(0);
+    EXPECT_FALSE(inCallersCache(1));
+    resetParallelWorkThreshold();
+    EXPECT_TRUE(inCallersCache(1));
 }
 
 }  // namespace
