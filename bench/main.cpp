@@ -125,31 +125,36 @@ bool threadsTable(const std::vector<std::string>& only, SimdTarget fast, int rou
         std::unique_ptr<bench::Workload> w = entry.make();
         uint64_t reference = 0;
         timedThreadsRun(*w, fast, 1, &reference);  // warm-up
-        std::vector<double> medians;
         bool same = true;
-        for (int32_t n : counts) {
-            std::vector<double> times;
+        for (int32_t n : counts) {  // the pool grows, the caches warm
             uint64_t print = 0;
-            timedThreadsRun(*w, fast, n, &print);  // the pool grows, the caches warm
+            timedThreadsRun(*w, fast, n, &print);
             same = same && print == reference;
-            for (int r = 0; r < rounds; ++r) {
-                times.push_back(timedThreadsRun(*w, fast, n, &print));
+        }
+        // Rounds over every thread count in turn, so that a change in the
+        // machine's load falls on every count alike.
+        std::vector<std::vector<double>> times(counts.size());
+        for (int r = 0; r < rounds; ++r) {
+            for (size_t k = 0; k < counts.size(); ++k) {
+                uint64_t print = 0;
+                times[k].push_back(timedThreadsRun(*w, fast, counts[k], &print));
                 same = same && print == reference;
             }
-            medians.push_back(median(times));
         }
+        std::vector<double> medians;
+        for (const auto& t : times) medians.push_back(median(t));
         std::printf("%-14s %-40.40s", entry.name, entry.description);
         for (size_t k = 0; k < counts.size(); ++k) std::printf(" %7.2f (%4.1fx)", medians[k], medians[0] / medians[k]);
         std::printf("  %s\n", same ? "same" : "DIFFER");
         if (w->bytes() > 0) {
             StreamCopy copy(w->bytes());
-            std::vector<double> copyMedians;
-            for (int32_t n : counts) {
-                std::vector<double> times;
-                copy.run(n);
-                for (int r = 0; r < rounds; ++r) times.push_back(copy.run(n));
-                copyMedians.push_back(median(times));
+            for (int32_t n : counts) copy.run(n);
+            std::vector<std::vector<double>> copyTimes(counts.size());
+            for (int r = 0; r < rounds; ++r) {
+                for (size_t k = 0; k < counts.size(); ++k) copyTimes[k].push_back(copy.run(counts[k]));
             }
+            std::vector<double> copyMedians;
+            for (const auto& t : copyTimes) copyMedians.push_back(median(t));
             char label[64];
             std::snprintf(label, sizeof label, "  copy of %.1f MB, kernel/copy at %d", w->bytes() / 1e6, T);
             std::printf("%-14s %-40.40s", "", label);

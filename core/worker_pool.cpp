@@ -15,10 +15,12 @@
 namespace {
 
 // Spins of a worker waiting for the next job, and of the calling thread
-// waiting for the last chunks, before they sleep: back-to-back jobs (a few
-// per pass of joint_pursuit) then start without a wake-up through the
-// kernel, and an idle or oversubscribed machine loses little to spinning.
-constexpr int kSpins = 2000;
+// waiting for the last chunks, before they sleep (some hundreds of
+// microseconds): back-to-back jobs (three per pass of joint_pursuit, where a
+// worker that finished its chunks early waits for the others) then start
+// without a wake-up through the kernel, which costs a millisecond or more
+// on a loaded machine.
+constexpr int kSpins = 16000;
 
 inline void relax() {
 #if defined(__x86_64__) || defined(_M_X64)

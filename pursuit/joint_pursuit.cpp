@@ -48,18 +48,17 @@ bool scansEarlier(const SelectedElement& a, const SelectedElement& b) {
 }
 
 // What a call split across threads keeps besides the record: the blocks'
-// selections, and for each image private totals, O maps that its inhibition
-// corrects in place of the shared totals. Set to -0 before, they hold after
-// it the image's corrections exactly (-0 + c is c for every c, NaN and both
-// zeros included) and -0 wherever it corrected nothing; t + -0 is t for every
-// t, so adding them to the totals image by image in ascending order gives
-// the one-thread totals exactly.
+// selections, and for each thread private totals, O maps that the inhibition
+// of an image corrects in place of the shared totals. Set to -0 before, they
+// hold after it the image's corrections exactly (-0 + c is c for every c, NaN
+// and both zeros included) and -0 wherever it corrected nothing; t + -0 is t
+// for every t, so adding them to the totals image by image in ascending order
+// gives the one-thread totals exactly.
 struct Split {
     int32_t threads;
     int64_t blocks;
     SelectedElement* blockBest;  // blocks entries
-    float** privateTotals;       // N * O maps, image i's at entries i * O .. i * O + O - 1
-    float* privateBlock;         // their values, in one block
+    float** privateTotals;       // threads * O maps, worker w's at entries w * O .. w * O + O - 1
     // The images of the current pass: whether each draws and inhibits, and where.
     unsigned char* placed;
     int32_t* placedO;
@@ -83,11 +82,11 @@ Split beginSplit(const JointPursuitCall& call, int32_t threads) {
     const int64_t N = call.imageCount, O = call.orientationCount;
     const int64_t cells = static_cast<int64_t>(call.extentX) * call.extentY;
     split.blockBest = scratchArray<SelectedElement>(static_cast<size_t>(split.blocks > 0 ? split.blocks : 1));
-    // Only the window of a pass is ever read or written; each image's thread
-    // sets it to -0 before the inhibition.
-    split.privateTotals = scratchArray<float*>(static_cast<size_t>(N * O));
-    split.privateBlock = scratchArray<float>(static_cast<size_t>(N * O * cells));
-    for (int64_t m = 0; m < N * O; ++m) split.privateTotals[m] = split.privateBlock + m * cells;
+    // One set per thread: an image's thread sets the window of the pass to -0
+    // before the inhibition and gathers the corrections from it afterwards,
+    // before it takes another image; nothing outside the window is read.
+    split.privateTotals = scratchArray<float*>(static_cast<size_t>(threads * O));
+    for (int64_t m = 0; m < threads * O; ++m) split.privateTotals[m] = scratchArray<float>(static_cast<size_t>(cells));
     split.placed = scratchArray<unsigned char>(static_cast<size_t>(N));
     split.placedO = scratchArray<int32_t>(static_cast<size_t>(N));
     split.placedX = scratchArray<int32_t>(static_cast<size_t>(N));
@@ -110,8 +109,8 @@ void endSplit(const JointPursuitCall& call, Split& split) {
     scratchFree(split.placedX);
     scratchFree(split.placedO);
     scratchFree(split.placed);
-    (void)call;
-    scratchFree(split.privateBlock);
+    const int64_t maps = static_cast<int64_t>(split.threads) * call.orientationCount;
+    for (int64_t m = 0; m < maps; ++m) scratchFree(split.privateTotals[m]);
     scratchFree(split.privateTotals);
     scratchFree(split.blockBest);
 }
@@ -198,13 +197,13 @@ void pursueAcrossThreads(JointPursuitCall& call, SimdTarget target, Split& split
             anyPlaced = anyPlaced || split.placed[i];
         }
 
-        auto image = [&](int64_t chunk, int32_t) {
+        auto image = [&](int64_t chunk, int32_t worker) {
             const int32_t i = static_cast<int32_t>(chunk);
             if (!split.placed[i]) return;
             drawStamp(call.canvases[i], X, Y, stamps, split.placedO[i], split.placedX[i], split.placedY[i],
                       std::sqrt(static_cast<double>(split.placedValue[i])));
             JointPursuitCall own = call;
-            own.pooledTotals = split.privateTotals + static_cast<int64_t>(i) * O;
+            own.pooledTotals = split.privateTotals + static_cast<int64_t>(worker) * O;
             // The window the refresh may touch (clipped to the interior).
             const int64_t xFrom = std::max<int64_t>(call.xStart, split.placedX[i] - reach);
             const int64_t xTo = std::min<int64_t>(call.xEnd, split.placedX[i] + reach);
@@ -237,7 +236,7 @@ void pursueAcrossThreads(JointPursuitCall& call, SimdTarget target, Split& split
                 split.listLength[list] = length;
             }
         };
-        runFixedChunks(split.threads, N, image);
+        runChunks(split.threads, N, image);
 
         // The corrections added to the totals, orientation by orientation,
         // image after image as the one-thread loop adds them.
