@@ -44,23 +44,18 @@ class WorkerPool {
 public:
     ~WorkerPool() { stop(); }
 
-    void run(int32_t threads, int64_t chunkCount, ChunkBody body, void* context, bool fixed);
+    void run(int32_t threads, int64_t chunkCount, ChunkBody body, void* context);
     void stop();
     int32_t size() const { return static_cast<int32_t>(workers_.size()); }
 
 private:
-    // The wake-up word: the job's number times 2^16, plus its thread count,
-    // plus kFixedBit for a job whose chunks go to fixed threads.
-    static constexpr uint64_t kFixedBit = uint64_t(1) << 15;
-    static uint64_t jobWord(uint64_t job, int32_t threads, bool fixed) {
-        return (job << 16) | static_cast<uint64_t>(threads) | (fixed ? kFixedBit : 0);
-    }
+    // The wake-up word: the job's number times 2^16, plus its thread count.
+    static uint64_t jobWord(uint64_t job, int32_t threads) { return (job << 16) | static_cast<uint64_t>(threads); }
 
     void grow(int32_t workers);
     void workerLoop(int32_t worker, uint64_t seen);
     bool claim(uint64_t job, int64_t* chunk);
     void runChunksOf(uint64_t job, int32_t worker);
-    void runFixedChunksOf(int32_t worker, int32_t threads);
     void finishChunk(int64_t count);
     void record(int64_t chunk, std::exception_ptr error);
 
@@ -136,21 +131,6 @@ void WorkerPool::runChunksOf(uint64_t job, int32_t worker) {
     }
 }
 
-// A fixed job: worker w runs the chunks w, w + threads, w + 2 threads, ...
-// Every worker of the job has a chunk (threads <= chunks), so the job cannot
-// end before each has run its own: none is late for it.
-void WorkerPool::runFixedChunksOf(int32_t worker, int32_t threads) {
-    const int64_t count = chunkCount_.load(std::memory_order_relaxed);
-    for (int64_t chunk = worker; chunk < count; chunk += threads) {
-        try {
-            body_(context_, chunk, worker);
-        } catch (...) {
-            record(chunk, std::current_exception());
-        }
-        finishChunk(count);
-    }
-}
-
 void WorkerPool::workerLoop(int32_t worker, uint64_t seen) {
     for (;;) {
         uint64_t word = word_.load(std::memory_order_acquire);
@@ -167,17 +147,13 @@ void WorkerPool::workerLoop(int32_t worker, uint64_t seen) {
         }
         if (stopping_.load(std::memory_order_acquire)) return;
         seen = word;
-        const int32_t threads = static_cast<int32_t>(word & 0x7fff);
+        const int32_t threads = static_cast<int32_t>(word & 0xffff);
         if (worker >= threads) continue;  // not part of this job
-        if (word & kFixedBit) {
-            runFixedChunksOf(worker, threads);
-        } else {
-            runChunksOf(word >> 16, worker);
-        }
+        runChunksOf(word >> 16, worker);
     }
 }
 
-void WorkerPool::run(int32_t threads, int64_t chunkCount, ChunkBody body, void* context, bool fixed) {
+void WorkerPool::run(int32_t threads, int64_t chunkCount, ChunkBody body, void* context) {
     if (chunkCount <= 0) return;
     if (threads > kMaxThreads) threads = kMaxThreads;
     if (threads > chunkCount) threads = static_cast<int32_t>(chunkCount);
@@ -214,15 +190,11 @@ void WorkerPool::run(int32_t threads, int64_t chunkCount, ChunkBody body, void* 
         error_ = nullptr;
         errorChunk_ = -1;
         next_.store((job_ & kJobMask) << kIndexBits, std::memory_order_release);
-        word_.store(jobWord(job_, threads, fixed), std::memory_order_release);
+        word_.store(jobWord(job_, threads), std::memory_order_release);
     }
     wake_.notify_all();
 
-    if (fixed) {
-        runFixedChunksOf(0, threads);
-    } else {
-        runChunksOf(job_, 0);
-    }
+    runChunksOf(job_, 0);
 
     for (int spin = 0; done_.load(std::memory_order_acquire) != chunkCount && spin < kSpins; ++spin) relax();
     std::exception_ptr error;
@@ -278,11 +250,7 @@ int32_t threadsForJob(int64_t chunkCount, int64_t work) {
 }
 
 void runChunks(int32_t threads, int64_t chunkCount, ChunkBody body, void* context) {
-    pool().run(threads, chunkCount, body, context, false);
-}
-
-void runFixedChunks(int32_t threads, int64_t chunkCount, ChunkBody body, void* context) {
-    pool().run(threads, chunkCount, body, context, true);
+    pool().run(threads, chunkCount, body, context);
 }
 
 void stopWorkerPool() {

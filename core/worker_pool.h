@@ -64,18 +64,6 @@ void runChunks(int32_t threads, int64_t chunkCount, F& f) {
               [](void* context, int64_t chunk, int32_t worker) { (*static_cast<F*>(context))(chunk, worker); }, &f);
 }
 
-// The same, but worker w runs the chunks w, w + threads, w + 2 threads, ...:
-// for jobs repeated over the same data (joint_pursuit's passes), so that a
-// chunk's data stays in the caches of the core that used it last time. Which
-// thread runs a chunk never changes what the chunk writes.
-void runFixedChunks(int32_t threads, int64_t chunkCount, ChunkBody body, void* context);
-template <class F>
-void runFixedChunks(int32_t threads, int64_t chunkCount, F& f) {
-    runFixedChunks(threads, chunkCount,
-                   [](void* context, int64_t chunk, int32_t worker) { (*static_cast<F*>(context))(chunk, worker); },
-                   &f);
-}
-
 // runChunks on threadsForJob(chunkCount, work) threads.
 template <class F>
 void parallelChunks(int64_t chunkCount, int64_t work, F& f) {

@@ -36,26 +36,6 @@ TEST(WorkerPool, EveryChunkOnceOnAWorkerOfTheJob) {
     }
 }
 
-TEST(WorkerPool, FixedJobsGiveEachThreadItsOwnChunks) {
-    const int64_t chunkCounts[] = {1, 2, 5, 16, 17, 100};
-    for (int32_t threads : kThreadCounts) {
-        for (int64_t chunks : chunkCounts) {
-            std::vector<std::atomic<int32_t>> runs(static_cast<size_t>(chunks));
-            std::vector<int32_t> workerOf(static_cast<size_t>(chunks), -1);
-            auto body = [&](int64_t chunk, int32_t worker) {
-                runs[chunk].fetch_add(1);
-                workerOf[chunk] = worker;
-            };
-            runFixedChunks(threads, chunks, body);
-            const int64_t used = std::min<int64_t>(threads, chunks);
-            for (int64_t c = 0; c < chunks; ++c) {
-                EXPECT_EQ(runs[c].load(), 1) << threads << " threads, chunk " << c << " of " << chunks;
-                EXPECT_EQ(workerOf[c], c % used) << threads << " threads, chunk " << c << " of " << chunks;
-            }
-        }
-    }
-}
-
 TEST(WorkerPool, ChunksRunOnSeveralThreads) {
     // A job whose chunks wait for each other can only finish when they run
     // at the same time.
@@ -140,11 +120,7 @@ TEST(WorkerPool, ManyBackToBackJobs) {
         const int64_t chunks = 1 + (job * 37) % 64;
         for (auto& r : runs) r.store(0);
         auto body = [&](int64_t chunk, int32_t) { runs[chunk].fetch_add(1); };
-        if (job % 3 == 2) {
-            runFixedChunks(threads, chunks, body);  // the two kinds of job interleaved
-        } else {
-            runChunks(threads, chunks, body);
-        }
+        runChunks(threads, chunks, body);
         for (int64_t c = 0; c < 64; ++c) {
             ASSERT_EQ(runs[c].load(), c < chunks ? 1 : 0) << "job " << job << ", chunk " << c << " of " << chunks;
         }
