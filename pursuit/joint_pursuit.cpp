@@ -67,8 +67,8 @@ struct Split {
     float* placedValue;
     // Each image's corrections of one pass, orientation by orientation, as
     // lists (offset, value) in the order of the window's rows: gathered by
-    // the image's own thread from its private totals (which it clears), and
-    // added to the totals afterwards image by image.
+    // the image's thread from its private totals right after the image's
+    // inhibition, and added to the totals afterwards image by image.
     int64_t windowArea;    // (2 (2h + L) + 1)^2, the most one list holds
     int32_t* listLength;   // N * O
     int64_t* listOffset;   // N * O * windowArea
