@@ -21,7 +21,10 @@ function build_mex(outdir)
   end
   objdir = fullfile(outdir, 'obj');
   is_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
-  host_sources = {'host/intake.cpp', 'host/scratch.cpp'};
+  % The host binding, and what it shares with every kernel (the thread pool
+  % and the call's settings); core/cpu_dispatch.cpp comes with each list.
+  host_sources = {'host/intake.cpp', 'host/scratch.cpp', 'host/call_environment.cpp', ...
+                  'core/call_settings.cpp', 'core/worker_pool.cpp'};
 
   lists = dir(fullfile(root, 'plugins', '*.sources'));
   if isempty(lists)
@@ -99,7 +102,7 @@ function [flags, restore] = compiler_flags(is_octave)
   if is_octave
     old = getenv('CXXFLAGS');
     base = strtrim(mkoctfile('-p', 'CXXFLAGS'));
-    setenv('CXXFLAGS', [base ' -std=c++17 -ffp-contract=off -fno-fast-math']);
+    setenv('CXXFLAGS', [base ' -std=c++17 -ffp-contract=off -fno-fast-math -pthread']);
     flags = {};
     restore = @() setenv('CXXFLAGS', old);
     return;
@@ -113,6 +116,6 @@ function [flags, restore] = compiler_flags(is_octave)
     flags = {'COMPFLAGS=$COMPFLAGS /std:c++17 /fp:precise'};
   else
     % GCC, MinGW-w64 and Clang (Linux, Windows, macOS).
-    flags = {'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off -fno-fast-math'};
+    flags = {'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off -fno-fast-math -pthread'};
   end
 end

@@ -43,6 +43,9 @@ public:
         return bench::hashBytes(h, bins_.data(), bins_.size() * sizeof(double));
     }
 
+    // The maps read and written once.
+    uint64_t bytes() const override { return 2ull * kN * kO * kX * kY * sizeof(double); }
+
 private:
     static constexpr int kN = 20, kO = 16, kX = 150, kY = 150, kB = 240;
     static constexpr double kLevel = 6.0;

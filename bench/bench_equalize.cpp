@@ -1,5 +1,7 @@
 // equalize_f32 and equalize_f64: 16 maps of 300 x 300 (one image's
-// orientations), hx = hy = 10, margin 3, floor fraction 0.05.
+// orientations), hx = hy = 10, margin 3, floor fraction 0.05; and one image
+// of 1000 x 1000, whose maps no core's caches hold (the size from which a
+// call is split across threads).
 #include <vector>
 
 #include "bench/response_maps.h"
@@ -8,7 +10,7 @@
 
 namespace {
 
-template <class T>
+template <class T, int kX = 300, int kY = 300>
 class EqualizeWorkload : public bench::Workload {
 public:
     EqualizeWorkload() {
@@ -38,16 +40,21 @@ public:
         return h;
     }
 
+    // The maps read twice and written once, three tables written and read.
+    uint64_t bytes() const override { return (3ull * kM + 6ull) * kX * kY * sizeof(T); }
+
 private:
-    static constexpr int kM = 16, kX = 300, kY = 300;
+    static constexpr int kM = 16;
     std::vector<std::vector<T>> original_, maps_;
     std::vector<T*> pointers_;
 };
 
 using EqualizeSingle = EqualizeWorkload<float>;
 using EqualizeDouble = EqualizeWorkload<double>;
+using EqualizeSingleLarge = EqualizeWorkload<float, 1000, 1000>;
 
 }  // namespace
 
 KERNELS_BENCH_WORKLOAD("equalize_f32", "16 maps 300 x 300, hx = hy = 10, margin 3", 2.0, EqualizeSingle);
 KERNELS_BENCH_WORKLOAD("equalize_f64", "16 maps 300 x 300, hx = hy = 10, margin 3", 2.0, EqualizeDouble);
+KERNELS_BENCH_WORKLOAD("equalize_f32", "16 maps 1000 x 1000, hx = hy = 10, margin 3", 2.0, EqualizeSingleLarge);

@@ -97,6 +97,9 @@ public:
         return h;
     }
 
+    // The responses read, the pooled, winner and total maps written and read.
+    uint64_t bytes() const override { return (5ull * kN * kO + 2ull * kO) * kX * kY * 4; }
+
 private:
     static constexpr int kN = 20, kO = 16, kX = 120, kY = 120, kH = 7, kK = 50, kT = 20;
     std::vector<std::vector<float>> pristine_, responses_, canvases_;

@@ -67,6 +67,9 @@ public:
         return bench::hashBytes(h, peakY_.data(), peakY_.size() * sizeof(double));
     }
 
+    // The pooled maps read once per element, the score maps read and written.
+    uint64_t bytes() const override { return (1ull * kK + 2ull) * kN * kX * kY * 4; }
+
 private:
     static constexpr int kN = 10, kO = 16, kX = 300, kY = 300, kK = 50;
     std::vector<std::vector<float>> pooled_, scores_;

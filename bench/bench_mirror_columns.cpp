@@ -25,6 +25,9 @@ public:
         return bench::hashBytes(bench::kHashStart, mirrored_.data(), mirrored_.size() * sizeof(uint32_t));
     }
 
+    // The matrix read, its mirror written.
+    uint64_t bytes() const override { return 2ull * kR * kC * 4; }
+
 private:
     static constexpr int kR = 1000, kC = 1000;
     std::vector<uint32_t> matrix_, mirrored_;

@@ -40,6 +40,9 @@ public:
         return h;
     }
 
+    // The responses read, the pooled maps written.
+    uint64_t bytes() const override { return 2ull * kN * kO * kX * kY * 4; }
+
 private:
     static constexpr int kN = 20, kO = 16, kX = 150, kY = 150;
     std::vector<std::vector<float>> responses_, pooled_;

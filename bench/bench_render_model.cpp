@@ -64,6 +64,9 @@ public:
         return bench::hashBytes(bench::kHashStart, canvas_.data(), canvas_.size() * sizeof(float));
     }
 
+    // The canvas cleared and drawn, per call.
+    uint64_t bytes() const override { return 2ull * kCallsPerRun * kX * kY * 4; }
+
 private:
     static constexpr int kO = 16, kX = 300, kY = 300, kH = 7, kK = 50, kCallsPerRun = 20;
     const double extent_ = 300;

@@ -36,6 +36,9 @@ public:
         return bench::hashBytes(bench::kHashStart, patch_.data(), patch_.size() * sizeof(uint32_t));
     }
 
+    // The patch written, as much of the source read.
+    uint64_t bytes() const override { return 2ull * kW * kH * 4; }
+
 private:
     static constexpr int kW = 250, kH = 250, kSW = 400, kSH = 400;
     std::vector<uint32_t> source_, patch_;

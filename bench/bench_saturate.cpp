@@ -42,6 +42,9 @@ public:
         return h;
     }
 
+    // The maps read and written once.
+    uint64_t bytes() const override { return 2ull * kN * kO * kX * kY * sizeof(float); }
+
 private:
     std::vector<std::vector<float>> original_, maps_;
     std::vector<float*> pointers_;

@@ -23,6 +23,9 @@ public:
     // A hash of every output the run wrote, so that the harness can check
     // that both paths wrote the same bits.
     virtual uint64_t fingerprint() const = 0;
+    // About the bytes one run reads and writes, for the threads table's
+    // streaming-copy row (0: no such row).
+    virtual uint64_t bytes() const { return 0; }
 };
 
 struct WorkloadEntry {

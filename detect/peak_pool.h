@@ -23,7 +23,9 @@ void peakPool(const PeakPoolCall& call);
 
 namespace plain {
 // The step peakPool dispatches (core/simd_dispatch.h), as the plain loop:
-// pools image i (extents X x Y, both at least 1).
+// pools the orientations firstOrientation .. endOrientation - 1 of image i
+// (extents X x Y, both at least 1); each pooled map depends only on the
+// response maps, so the orientations of an image may be pooled apart.
 void poolImage(const PeakPoolCall& call, const NeighbourTable& table, int32_t image, int32_t extentX,
-               int32_t extentY);
+               int32_t extentY, int32_t firstOrientation, int32_t endOrientation);
 }  // namespace plain

@@ -59,10 +59,10 @@ namespace plain {
 // The steps equalizeLocalEnergy runs, in its order, as the plain loops; all
 // but fillBorder are dispatched (core/simd_dispatch.h).
 
-// The energy table: E[x][y] is the sum of the M map values at (x, y), added
-// in map order, in T.
+// The energy table over the rows yBegin <= y < yEnd: E[x][y] is the sum of
+// the M map values at (x, y), added in map order, in T.
 template <class T>
-void buildEnergyTable(const EqualizeCall<T>& call);
+void buildEnergyTable(const EqualizeCall<T>& call, int64_t yBegin, int64_t yEnd);
 
 // The summed-area table: S[x][y] is the sum of E over 0..x x 0..y, in T.
 template <class T>
@@ -77,17 +77,25 @@ T computeLocalMeans(const EqualizeCall<T>& call, const InnerRectangle& r);
 template <class T>
 void fillBorder(const EqualizeCall<T>& call, const InnerRectangle& r);
 
-// Every map value divided by its local mean, or by the floor value from G =
-// largest.
+// Every map value of the rows yBegin <= y < yEnd divided by its local mean,
+// or by the floor value from G = largest.
 template <class T>
-void divideMaps(const EqualizeCall<T>& call, T largest);
+void divideMaps(const EqualizeCall<T>& call, T largest, int64_t yBegin, int64_t yEnd);
+
+// The summed-area table over the columns x0 <= x < x1 and rows y0 <= y < y1
+// by the recurrences of buildSummedAreaTable, each value from the same sums
+// in the same order; the values it reads at x0 - 1 and y0 - 1 must be done.
+// For a table built in parallel bands of columns (not dispatched).
+template <class T>
+void buildSummedAreaBlock(const EqualizeCall<T>& call, int64_t x0, int64_t x1, int64_t y0, int64_t y1);
 
 #define KERNELS_EQUALIZE_STEPS(T)                                                          \
-    extern template void buildEnergyTable<T>(const EqualizeCall<T>&);                     \
+    extern template void buildEnergyTable<T>(const EqualizeCall<T>&, int64_t, int64_t);   \
     extern template void buildSummedAreaTable<T>(const EqualizeCall<T>&);                 \
     extern template T computeLocalMeans<T>(const EqualizeCall<T>&, const InnerRectangle&); \
     extern template void fillBorder<T>(const EqualizeCall<T>&, const InnerRectangle&);    \
-    extern template void divideMaps<T>(const EqualizeCall<T>&, T);
+    extern template void divideMaps<T>(const EqualizeCall<T>&, T, int64_t, int64_t);      \
+    extern template void buildSummedAreaBlock<T>(const EqualizeCall<T>&, int64_t, int64_t, int64_t, int64_t);
 KERNELS_EQUALIZE_STEPS(float)
 KERNELS_EQUALIZE_STEPS(double)
 #undef KERNELS_EQUALIZE_STEPS

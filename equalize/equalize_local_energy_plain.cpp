@@ -11,10 +11,10 @@ inline int64_t elementOffset(int64_t x, int64_t y, int32_t extentX) {
 
 // E[x][y] is the sum of the M map values at (x, y), added in map order, in T.
 template <class T>
-void plain::buildEnergyTable(const EqualizeCall<T>& call) {
+void plain::buildEnergyTable(const EqualizeCall<T>& call, int64_t yBegin, int64_t yEnd) {
     T** E = call.energyTable;
-    for (int32_t x = 0; x < call.extentX; ++x) {
-        for (int32_t y = 0; y < call.extentY; ++y) {
+    for (int64_t x = 0; x < call.extentX; ++x) {
+        for (int64_t y = yBegin; y < yEnd; ++y) {
             const int64_t offset = elementOffset(x, y, call.extentX);
             for (int32_t m = 0; m < call.mapCount; ++m) E[x][y] = E[x][y] + call.maps.map(m, 0)[offset];
         }
@@ -101,12 +101,12 @@ void plain::fillBorder(const EqualizeCall<T>& call, const InnerRectangle& r) {
 // (double) where the local mean is not strictly above it; a NaN local mean
 // takes t. The divisor is rounded to T and the division is in T.
 template <class T>
-void plain::divideMaps(const EqualizeCall<T>& call, T largest) {
+void plain::divideMaps(const EqualizeCall<T>& call, T largest, int64_t yBegin, int64_t yEnd) {
     T** L = call.localMeanTable;
     const double floorValue = static_cast<double>(largest) * call.floorFraction;
     const T floorDivisor = static_cast<T>(floorValue);
-    for (int32_t x = 0; x < call.extentX; ++x) {
-        for (int32_t y = 0; y < call.extentY; ++y) {
+    for (int64_t x = 0; x < call.extentX; ++x) {
+        for (int64_t y = yBegin; y < yEnd; ++y) {
             const T divisor = static_cast<double>(L[x][y]) > floorValue ? L[x][y] : floorDivisor;
             const int64_t offset = elementOffset(x, y, call.extentX);
             for (int32_t m = 0; m < call.mapCount; ++m) {
@@ -117,12 +117,32 @@ void plain::divideMaps(const EqualizeCall<T>& call, T largest) {
     }
 }
 
+template <class T>
+void plain::buildSummedAreaBlock(const EqualizeCall<T>& call, int64_t x0, int64_t x1, int64_t y0, int64_t y1) {
+    T** E = call.energyTable;
+    T** S = call.summedAreaTable;
+    for (int64_t x = x0; x < x1; ++x) {
+        for (int64_t y = y0; y < y1; ++y) {
+            if (x == 0 && y == 0) {
+                S[0][0] = E[0][0];
+            } else if (y == 0) {
+                S[x][0] = E[x][0] + S[x - 1][0];
+            } else if (x == 0) {
+                S[0][y] = E[0][y] + S[0][y - 1];
+            } else {
+                S[x][y] = ((S[x - 1][y] + S[x][y - 1]) - S[x - 1][y - 1]) + E[x][y];
+            }
+        }
+    }
+}
+
 #define KERNELS_EQUALIZE_STEPS(T)                                                                  \
-    template void plain::buildEnergyTable<T>(const EqualizeCall<T>&);                             \
+    template void plain::buildEnergyTable<T>(const EqualizeCall<T>&, int64_t, int64_t);           \
     template void plain::buildSummedAreaTable<T>(const EqualizeCall<T>&);                         \
     template T plain::computeLocalMeans<T>(const EqualizeCall<T>&, const InnerRectangle&);        \
     template void plain::fillBorder<T>(const EqualizeCall<T>&, const InnerRectangle&);            \
-    template void plain::divideMaps<T>(const EqualizeCall<T>&, T);
+    template void plain::divideMaps<T>(const EqualizeCall<T>&, T, int64_t, int64_t);              \
+    template void plain::buildSummedAreaBlock<T>(const EqualizeCall<T>&, int64_t, int64_t, int64_t, int64_t);
 KERNELS_EQUALIZE_STEPS(float)
 KERNELS_EQUALIZE_STEPS(double)
 #undef KERNELS_EQUALIZE_STEPS

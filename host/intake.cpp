@@ -10,6 +10,7 @@
 #include "core/round_arg.h"
 #include "core/scratch.h"
 #include "core/shift_reach.h"
+#include "host/call_environment.h"
 
 struct DataBlock {
     uintptr_t begin;
@@ -171,6 +172,7 @@ Intake beginIntake(const char* function, const char* const* names, int argumentC
         failCall(in, "notEnoughInputs", "expects %d input arguments, got %d; the first missing one is %s.",
                  argumentCount, nrhs, names[nrhs < 0 ? 0 : nrhs]);
     }
+    applyCallEnvironment(in);
     return in;
 }
 

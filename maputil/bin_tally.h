@@ -38,4 +38,11 @@ void saturateMaps(const BinTallyCall& call);
 // and to bin 0 when it is negative. Then every one of the B bins is divided by
 // count * w; with nothing tallied that divides by zero.
 void tallyBins(BinTallyCall& call);
+
+// The step of a call split across threads, one map at a time: saturates map
+// `map` of the table (entry i + N * o) as saturateMaps does, then adds 1.0 to
+// counts[q] for each of its values in the tallied region, q found as in
+// tallyBins. counts start from 0 and stay integers (exact below 2^53), so the
+// counts of several maps may be added in any order.
+void countMap(const BinTallyCall& call, int64_t map, double* counts);
 }  // namespace plain

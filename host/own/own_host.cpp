@@ -333,6 +333,15 @@ void mxFree(void* block) {
     std::free(block);
 }
 
+namespace {
+void (*atExitFunction)(void) = nullptr;
+}
+
+int mexAtExit(void (*function)(void)) {
+    atExitFunction = function;
+    return 0;
+}
+
 void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...) {
     char message[2048];
     va_list args;
@@ -404,3 +413,8 @@ int mexCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const ch
 }
 
 }  // extern "C"
+void ownhost::clearMex() {
+    void (*function)(void) = atExitFunction;
+    atExitFunction = nullptr;
+    if (function != nullptr) function();
+}

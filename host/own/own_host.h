@@ -89,6 +89,9 @@ mxArray* mxCreateString(const char* text);
 mxArray* mxCreateLogicalScalar(bool value);
 int mxGetString(const mxArray* array, char* buffer, mwSize size);
 void mxDestroyArray(mxArray* array);
+// Registers the function that clearMex() runs, as a host runs it when it
+// unloads the plug-in; a later registration replaces it. Returns 0.
+int mexAtExit(void (*function)(void));
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 }
 
@@ -174,5 +177,9 @@ void addCallObserver(CallObserver observer);
 // Whether it returned or raised, the host's reclaim must leave exactly the
 // blocks that were live before the call.
 std::string leftoverFault(const CallOutcome& outcome);
+
+// What `clear mex` does to a plug-in, as far as the plug-in can tell: runs
+// the function it registered with mexAtExit, once.
+void clearMex();
 
 }  // namespace ownhost

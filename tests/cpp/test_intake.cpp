@@ -5,8 +5,11 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <cstdlib>
 #include <string>
 
+#include "core/call_settings.h"
+#include "core/worker_pool.h"
 #include "host/intake.h"
 #include "host/own/own_host.h"
 
@@ -226,6 +229,103 @@ TEST_F(IntakeTest, RegistryIsReleasedAndErrorsLeaveNothingBehind) {
     EXPECT_TRUE(report.leftoverBytes.empty());
     EXPECT_EQ(errorOf(0, {d, ws.scalar(1.0)}), "probe:wrongClass");
     EXPECT_EQ(ownhost::liveBlockCount(), 0u);
+}
+
+// Sets (or with null unsets) an environment variable for one scope.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : name_(name) {
+        const char* old = std::getenv(name);
+        hadOld_ = old != nullptr;
+        if (hadOld_) old_ = old;
+        set(value);
+    }
+    ~ScopedEnvironment() { set(hadOld_ ? old_.c_str() : nullptr); }
+
+private:
+    void set(const char* value) {
+#if defined(_WIN32)
+        _putenv_s(name_, value == nullptr ? "" : value);
+#else
+        if (value == nullptr) {
+            unsetenv(name_);
+        } else {
+            setenv(name_, value, 1);
+        }
+#endif
+    }
+    const char* name_;
+    bool hadOld_ = false;
+    std::string old_;
+};
+
+TEST_F(IntakeTest, ThreadCountFromTheEnvironmentAtEveryCall) {
+    ScopedEnvironment omp("OMP_NUM_THREADS", nullptr);
+    {
+        ScopedEnvironment threads("KERNELS_THREADS", "7");
+        EXPECT_EQ(errorOf(0, {d, d}), "");
+        EXPECT_EQ(callThreadCount(), 7);
+        ScopedEnvironment other("OMP_NUM_THREADS", "3");
+        EXPECT_EQ(errorOf(0, {d, d}), "");
+        EXPECT_EQ(callThreadCount(), 7) << "KERNELS_THREADS comes before OMP_NUM_THREADS";
+    }
+    {
+        ScopedEnvironment threads("KERNELS_THREADS", nullptr);
+        ScopedEnvironment other("OMP_NUM_THREADS", "3");
+        EXPECT_EQ(errorOf(0, {d, d}), "");
+        EXPECT_EQ(callThreadCount(), 3);
+    }
+    {
+        ScopedEnvironment threads("KERNELS_THREADS", nullptr);
+        EXPECT_EQ(errorOf(0, {d, d}), "");
+        EXPECT_EQ(callThreadCount(), std::min(processCpuCount(), kMaxThreads));
+    }
+}
+
+TEST_F(IntakeTest, BadThreadsAndBadSimdBeforeAnythingIsRead) {
+    bool probed = false;
+    probe = [&](Intake&) { probed = true; };
+    for (const char* value : {"0", "-2", "many", "4.5", "1e3", "99999999999"}) {
+        ScopedEnvironment threads("KERNELS_THREADS", value);
+        std::string message;
+        EXPECT_EQ(errorOf(0, {d, d}, &message), "probe:badThreads") << value;
+        EXPECT_NE(message.find("KERNELS_THREADS"), std::string::npos) << message;
+        EXPECT_NE(message.find(std::string("'") + value + "'"), std::string::npos) << message;
+    }
+    for (const char* value : {"avx512", "fast", "sse"}) {
+        ScopedEnvironment simd("KERNELS_SIMD", value);
+        std::string message;
+        EXPECT_EQ(errorOf(0, {d, d}, &message), "probe:badSimd") << value;
+        EXPECT_NE(message.find("KERNELS_SIMD"), std::string::npos) << message;
+        EXPECT_NE(message.find(value), std::string::npos) << message;
+    }
+    EXPECT_FALSE(probed) << "an environment error must come before the arguments are read";
+    const SimdTarget all[4] = {SimdTarget::Plain, SimdTarget::Sse2, SimdTarget::Avx2, SimdTarget::Neon};
+    for (SimdTarget t : all) {
+        ScopedEnvironment simd("KERNELS_SIMD", simdTargetName(t));
+        if (simdTargetAvailable(t)) {
+            EXPECT_EQ(errorOf(0, {d, d}), "") << simdTargetName(t);
+            EXPECT_EQ(activeSimdTarget(), t) << "the call runs on the target named";
+        } else {
+            EXPECT_EQ(errorOf(0, {d, d}), "probe:badSimd") << simdTargetName(t) << " is not available here";
+        }
+    }
+    ScopedEnvironment simd("KERNELS_SIMD", nullptr);
+    EXPECT_EQ(errorOf(0, {d, d}), "");
+    EXPECT_EQ(activeSimdTarget(), bestSimdTarget()) << "no cap left from an earlier call";
+}
+
+TEST_F(IntakeTest, UnloadJoinsTheWorkers) {
+    EXPECT_EQ(errorOf(0, {d, d}), "");  // registers the clean-up
+    auto body = [](int64_t, int32_t) {};
+    runChunks(4, 8, body);
+    EXPECT_GE(workerPoolSize(), 1);
+    ownhost::clearMex();
+    EXPECT_EQ(workerPoolSize(), 0);
+    EXPECT_EQ(errorOf(0, {d, d}), "");
+    runChunks(4, 8, body);  // and they start again
+    EXPECT_GE(workerPoolSize(), 1);
+    ownhost::clearMex();
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The threaded C++ tests built with ThreadSanitizer in build-tsan: the worker
+# pool, and every kernel run at several thread counts (tests whose names say
+# Thread or WorkerPool), plus the intake that decides the thread count. Any
+# data race it reports fails the test program. No Octave needed.
+set -euo pipefail
+jobs=${KERNELS_JOBS:-2}
+mkdir -p build-tsan
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Release -DKERNELS_BUILD_MEX=OFF -DKERNELS_TSAN=ON \
+      -DKERNELS_WERROR=ON > build-tsan/configure.log 2>&1 || { cat build-tsan/configure.log; exit 1; }
+cmake --build build-tsan --target test_core test_intake -j "$jobs"
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+passed=0
+failed=0
+run() {
+  if "$@" > build-tsan/last.log 2>&1; then
+    passed=$((passed + 1))
+    echo "PASS tsan/$(basename "$1") $2"
+  else
+    failed=$((failed + 1))
+    echo "FAIL tsan/$(basename "$1") $2"
+    tail -60 build-tsan/last.log
+  fi
+}
+run build-tsan/tests/test_core --gtest_filter='*Thread*:*WorkerPool*'
+run build-tsan/tests/test_intake --gtest_filter='*'
+echo "tsan: $passed passed, $failed failed"
+[ $failed -eq 0 ]
