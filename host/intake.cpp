@@ -468,6 +468,7 @@ Intake beginIntake(const ArgumentTable& table, int nlhs, int nrhs, const mxArray
         failCall(in, "notEnoughInputs", "expects %d input arguments, got %d; the first missing one is %s.",
                  table.count, nrhs, argumentName(in, nrhs < 0 ? 0 : nrhs));
     }
+    applyCallEnvironment(in);
     for (int k = 0; k < table.count; ++k) {
         const Argument& a = table.entries[k];
         switch (a.form) {
