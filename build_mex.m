@@ -21,10 +21,9 @@ function build_mex(outdir)
   end
   objdir = fullfile(outdir, 'obj');
   is_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
-  % The host binding, and what it shares with every kernel (the thread pool
-  % and the call's settings); core/cpu_dispatch.cpp comes with each list.
-  host_sources = {'host/intake.cpp', 'host/scratch.cpp', 'host/call_environment.cpp', ...
-                  'core/call_settings.cpp', 'core/worker_pool.cpp'};
+  % The host binding; what it shares with every kernel (the dispatch, the
+  % thread pool and the call's settings) comes with each plug-in's list.
+  host_sources = {'host/intake.cpp', 'host/scratch.cpp', 'host/call_environment.cpp'};
 
   lists = dir(fullfile(root, 'plugins', '*.sources'));
   if isempty(lists)
