@@ -152,6 +152,21 @@ void inhibitAndRepool(JointPursuitCall& call, SimdTarget target, int32_t image, 
 
 namespace {
 
+// Stores element k, the selected one: its orientation and position, the
+// weight and offset calibrated at its mean pooled response, and its stamp in
+// the common canvas at the square root of that mean.
+void recordElement(JointPursuitCall& call, int32_t k, const SelectedElement& selected, const StampSet& stamps) {
+    call.elementOrientation[k] = static_cast<double>(selected.orientation);
+    call.elementX[k] = static_cast<double>(selected.x);
+    call.elementY[k] = static_cast<double>(selected.y);
+    const float mean = selected.total / static_cast<float>(call.imageCount);
+    const CalibrationValue calibrated = interpolateCalibration(call, mean);
+    call.elementWeight[k] = calibrated.weight;
+    call.elementOffset[k] = calibrated.offset;
+    drawStamp(call.commonCanvas, call.extentX, call.extentY, stamps, selected.orientation, selected.x, selected.y,
+              std::sqrt(static_cast<double>(mean)));
+}
+
 // The passes with the work of each split across threads: the selection by
 // blocks of rows, then the images of the pass (each draws into its own canvas
 // and inhibits its own maps, correcting its private totals), then the totals
@@ -168,19 +183,10 @@ void pursueAcrossThreads(JointPursuitCall& call, SimdTarget target, Split& split
 
     for (int32_t k = 0; k < call.elementCount; ++k) {
         const SelectedElement selected = selectAcrossThreads(call, target, split);
-        const float best = selected.total;
+        recordElement(call, k, selected, stamps);
         const int32_t bestO = selected.orientation;
         const int32_t bestX = selected.x;
         const int32_t bestY = selected.y;
-
-        call.elementOrientation[k] = static_cast<double>(bestO);
-        call.elementX[k] = static_cast<double>(bestX);
-        call.elementY[k] = static_cast<double>(bestY);
-        const float mean = best / static_cast<float>(N);
-        const CalibrationValue calibrated = interpolateCalibration(call, mean);
-        call.elementWeight[k] = calibrated.weight;
-        call.elementOffset[k] = calibrated.offset;
-        drawStamp(call.commonCanvas, X, Y, stamps, bestO, bestX, bestY, std::sqrt(static_cast<double>(mean)));
 
         // Where each image places the element (its own maps only: no image's
         // inhibition changes what another reads here).
@@ -268,19 +274,10 @@ void pursueElements(JointPursuitCall& call, SimdTarget target) {
         // total exceeds -1e10 the first interior position at orientation 0
         // stands, so the pass still places an element inside the maps.
         const SelectedElement selected = KERNELS_DISPATCH(selectElement, target)(call);
-        const float best = selected.total;
+        recordElement(call, k, selected, stamps);
         const int32_t bestO = selected.orientation;
         const int32_t bestX = selected.x;
         const int32_t bestY = selected.y;
-
-        call.elementOrientation[k] = static_cast<double>(bestO);
-        call.elementX[k] = static_cast<double>(bestX);
-        call.elementY[k] = static_cast<double>(bestY);
-        const float mean = best / static_cast<float>(N);
-        const CalibrationValue calibrated = interpolateCalibration(call, mean);
-        call.elementWeight[k] = calibrated.weight;
-        call.elementOffset[k] = calibrated.offset;
-        drawStamp(call.commonCanvas, X, Y, stamps, bestO, bestX, bestY, std::sqrt(static_cast<double>(mean)));
 
         // Each image at its own shift of the element.
         const int64_t offset = mapOffset(bestX, bestY, X);
