@@ -191,7 +191,9 @@ function [px, py, score] = local_maxima(S, centre, spread, threshold, limit)
   edge = -Inf(m, 1, class(S));
   M = max(M, max([M(:, 2:end), edge], [edge, M(:, 1:end - 1)]));
   [px, py] = find(S >= M & S > -Inf);
-  score = (double(S(px + (py - 1) * m)) - centre) / spread;
+  px = px(:);                                % columns, even when S is one row
+  py = py(:);
+  score = (double(reshape(S(px + (py - 1) * m), [], 1)) - centre) / spread;
   above = score > threshold;
   px = px(above); py = py(above); score = score(above);
   if numel(score) > limit
