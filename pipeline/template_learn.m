@@ -59,9 +59,10 @@ function model = template_learn(images, varargin)
 %                         photograph with three of the examples blended in
 %                         at random sizes (0.6 to 1.6) and angles (+-20
 %                         degrees), searched at angle 0 (BLEND_SCENE)
-%     validation          those scenes' detections: score and hit (IoU >=
-%                         0.5 with an example's box, MATCH_DETECTIONS)
-%                         column vectors, and the number of examples faces
+%     validation          those scenes' detections: column vectors score
+%                         and hit (IoU >= 0.5 with an example's box,
+%                         MATCH_DETECTIONS), and faces, the number of
+%                         examples blended in
 %     scoreThreshold      the threshold of the template's own scores (with
 %                         'normalize' false): the score that best separates
 %                         the examples from background patches, each
