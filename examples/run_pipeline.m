@@ -11,8 +11,8 @@ function result = run_pipeline(varargin)
 %        angles within +-20 degrees, detects them, and reports precision
 %        and recall at the model's threshold and the average precision at
 %        IoU >= 0.5;
-%     4. ranks every window of the packaged astronaut photograph: is its
-%        face the best detection?
+%     4. detects in the packaged astronaut photograph at the model's
+%        threshold: is its face found, and is it the best detection?
 %     5. runs the frontal-face LBP cascade of the same package on the same
 %        photographs (examples/cascade_reference.py, by /usr/bin/python3)
 %        and prints its figures beside ours;
@@ -124,7 +124,7 @@ function result = run_pipeline(varargin)
   oursTime = zeros(1, numel(photos));
   pool = crops(faces, testIdx);
   for k = 1:numel(photos)
-    [scene, truth{k}] = blend_scene(load_photo(opts.dataDir, photos{k}), pool, opts.facesPerScene, model.size(1));
+    [scene, truth{k}] = blend_scene(load_photo(opts.dataDir, photos{k}), pool, opts.facesPerScene, model.size(1), 480);
     sceneFiles{k} = fullfile(sceneDir, sprintf('scene%d.png', k));
     imwrite(uint8(round(scene * 255)), sceneFiles{k});
     t1 = tic;
@@ -152,12 +152,17 @@ function result = run_pipeline(varargin)
   astroFile = fullfile(opts.dataDir, 'astronaut.png');
   astro = imread(astroFile);
   astroTruth = [180 66 92 96];               % the face, eyebrows to chin
-  % Every window ranked (no threshold): is the face the best of them?
-  template_detect(model, astro, 'threshold', -Inf);    % the kernels' spectra are made once
-  [astroDets, info] = template_detect(model, astro, 'threshold', -Inf);
+  % At the model's own threshold, as a user would call it: is the face
+  % found, and is it the best detection?
+  template_detect(model, astro);                       % the kernels' spectra are made once
+  [astroDets, info] = template_detect(model, astro);
   astroRank = find(box_overlap(astroDets(:, 1:4), astroTruth) >= 0.5, 1);
-  say('[4/5] astronaut: the face is detection %s of %d (score %.2f, threshold %.2f); %.2f s (filtering %.2f, plug-ins %.2f, suppression %.2f)', ...
-      rank_text(astroRank), size(astroDets, 1), astroDets(max([astroRank, 1]), 7), model.threshold, ...
+  astroScore = NaN;
+  if ~isempty(astroRank)
+    astroScore = astroDets(astroRank, 7);
+  end
+  say('[4/5] astronaut at the threshold %.2f: the face is detection %s of %d (score %.2f); %.2f s (filtering %.2f, plug-ins %.2f, suppression %.2f)', ...
+      model.threshold, rank_text(astroRank), size(astroDets, 1), astroScore, ...
       info.total, info.filtering, info.plugins, info.suppression);
 
   % 5. The LBP cascade on the same photographs.
@@ -197,10 +202,10 @@ function result = run_pipeline(varargin)
   say('%-26s %10.2f %10.2f', 'scenes: precision', oursP, cascade.precision);
   say('%-26s %10.2f %10.2f', 'scenes: recall', oursR, cascade.recall);
   say('%-26s %10.3f %10.3f', 'scenes: AP at IoU >= 0.5', oursAP, cascade.ap);
-  say('%-26s %10s %10s', 'astronaut: face rank', rank_text(astroRank), rank_text(cascade.astroRank));
+  say('%-26s %10s %10s', 'astronaut: face rank', rank_text(astroRank), rank_text(cascade.astroRank));   % ours at the model's threshold
   say('%-26s %10.2f %10.2f', 'seconds per scene', mean(oursTime), cascade.sceneTime);
   say('%-26s %10.2f %10.2f', 'seconds, astronaut 512^2', info.total, cascade.time);
-  say('(template: 3 angles on the scenes, 1 on the astronaut; the cascade gives no scores, so its AP is precision x recall)');
+  say('(template: 3 angles on the scenes, 1 on the astronaut, at the threshold %.2f; the cascade gives no scores, so its AP is precision x recall)', model.threshold);
   say('pictures: %s, %s, %s; done in %.1f s', files.astronaut, files.scenes, files.template, timing.total);
   if nargout == 0
     return;
@@ -255,56 +260,6 @@ function s = score_crops(model, images)
   s = double(score_images(image_responses(grown, bank), t, 0.1));
 end
 
-function [scene, boxes] = blend_scene(photo, faces, count, side)
-  % COUNT faces of FACES, each at a random size from 0.6 to 1.6 of SIDE and
-  % a random angle within +-20 degrees, blended into PHOTO (shrunk so that
-  % its larger side is 480) with a border that fades out over its outer
-  % sixth; the faces do not overlap. BOXES holds each face's unturned box
-  % [x y width height].
-  photo = double(photo);
-  f = 480 / max(size(photo));
-  target = round(size(photo) * f);
-  scene = full(resample_matrix(target(1), size(photo, 1), 0, target(1)) * photo * ...
-               resample_matrix(target(2), size(photo, 2), 0, target(2)).');
-  [R, C] = size(scene);
-  boxes = zeros(0, 4);
-  tries = 0;
-  while size(boxes, 1) < count && tries < 500
-    tries = tries + 1;
-    size_k = side * (0.6 + rand());
-    angle = (rand() * 2 - 1) * 20 * pi / 180;
-    half = size_k / 2 * (abs(cos(angle)) + abs(sin(angle)));   % half the turned square's extent
-    cr = half + rand() * (R - 2 * half);
-    cc = half + rand() * (C - 2 * half);
-    box = [cc - size_k / 2, cr - size_k / 2, size_k, size_k];
-    if R < 2 * half || C < 2 * half || any(box_overlap(box, boxes) > 0)
-      continue;
-    end
-    face = faces{randi(numel(faces))};
-    n = size(face, 1);
-    % Each scene pixel near the centre looks up the face's pixel: turned back
-    % by ANGLE about the centre, in face pixels.
-    rows = max(1, floor(cr - half)):min(R, ceil(cr + half));
-    cols = max(1, floor(cc - half)):min(C, ceil(cc + half));
-    [pr, pc] = ndgrid(rows - cr, cols - cc);
-    u = (cos(angle) * pr + sin(angle) * pc) / size_k;           % in -1/2 .. 1/2 inside the face
-    v = (-sin(angle) * pr + cos(angle) * pc) / size_k;
-    value = interp2(face, (v + 0.5) * n + 0.5, (u + 0.5) * n + 0.5, 'linear', 0);
-    ramp = @(w) min(1, max(0, (0.5 - abs(w)) * 6));            % fades over the outer sixth
-    alpha = (0.5 - 0.5 * cos(pi * ramp(u))) .* (0.5 - 0.5 * cos(pi * ramp(v)));
-    patch = scene(rows, cols);
-    inside = alpha > 0;
-    % The face takes the scene's local brightness and contrast.
-    value = (value - mean(face(:))) / max(std(face(:)), eps) * max(std(patch(:)), 0.1) + mean(patch(:));
-    scene(rows, cols) = alpha .* value + (1 - alpha) .* patch;
-    boxes(end + 1, :) = box; %#ok<AGROW>
-    if ~any(inside(:))
-      boxes(end, :) = [];
-    end
-  end
-  scene = min(1, max(0, scene));
-end
-
 function [precision, recall, ap] = pr_figures(dets, truth, threshold)
   % Detections (rows [x y w h angle scale score], one cell per scene)
   % against true boxes: each detection, best first over all scenes, is a
@@ -312,30 +267,8 @@ function [precision, recall, ap] = pr_figures(dets, truth, threshold)
   % count the detections above THRESHOLD; AP is the area under the
   % precision-recall curve of all of them, precision taken as the best at
   % that recall or beyond.
-  rows = zeros(0, 3);                              % score, hit, scene
-  total = 0;
-  for k = 1:numel(dets)
-    d = dets{k};
-    g = truth{k};
-    total = total + size(g, 1);
-    if isempty(d)
-      continue;
-    end
-    [~, order] = sort(-d(:, 7));
-    d = d(order, :);
-    taken = false(size(g, 1), 1);
-    hit = false(size(d, 1), 1);
-    for i = 1:size(d, 1)
-      iou = box_overlap(d(i, 1:4), g);
-      iou(taken) = 0;
-      [best, j] = max(iou);
-      if ~isempty(best) && best >= 0.5
-        taken(j) = true;
-        hit(i) = true;
-      end
-    end
-    rows = [rows; d(:, 7), hit, repmat(k, size(d, 1), 1)]; %#ok<AGROW>
-  end
+  [score, hit, total] = match_detections(dets, truth);
+  rows = [score, hit];
   above = rows(:, 1) > threshold;
   precision = sum(rows(above, 2)) / max(1, sum(above));
   recall = sum(rows(above, 2)) / max(1, total);

@@ -12,11 +12,16 @@ function E = filter_energy_padded(padded, bank, X, Y, precision)
 %   The convolutions run in the frequency domain on tiles (overlap-save):
 %   the padded image is cut into N1 x N2 tiles that overlap by 2H, all
 %   tiles are transformed at once, and each orientation and scale costs one
-%   product with the kernel's spectrum and one inverse FFT of the stack;
+%   product with the kernel's spectrum and one FFT of the stack;
 %   the circular convolution of a tile equals the linear one on its last
 %   N1 - 2H rows and N2 - 2H columns, which are kept. The tile size is the
 %   FFT_SIZE length that wastes least on each axis, so the kernels' spectra
-%   are needed at a few sizes only; they are kept between calls.
+%   are needed at a few sizes only; they are kept between calls. The
+%   inverse transform is done as a forward one, conj(IFFT2(Z)) =
+%   FFT2(conj(Z)) / (N1 N2): the conjugate of a response has the same
+%   energy, and the forward FFT runs about twice as fast here. So the
+%   conjugate of the image's spectrum is taken once, and the kernels'
+%   spectra are kept conjugated and divided by N1 N2.
 %
 %   See also FILTER_ENERGY, FFT_SIZE, RESAMPLE_MATRIX.
   h = bank.h;
@@ -36,7 +41,7 @@ function E = filter_energy_padded(padded, bank, X, Y, precision)
     P = reshape(P(rows(:), cols(:)), n1, t1, n2, t2);
     P = reshape(permute(P, [1 3 2 4]), n1, n2, t1 * t2);
   end
-  F = fft2(P);
+  F = conj(fft2(P));
   spectra = kernel_spectra(bank, n1, n2, precision);
   single_tile = t1 == 1 && t2 == 1;
   if single_tile
@@ -49,13 +54,16 @@ function E = filter_energy_padded(padded, bank, X, Y, precision)
   [O, ns] = size(bank.kernels);
   E = cell(1, O);
   for o = 1:O
-    e = 0;
     for k = 1:ns
-      r = ifft2(F .* spectra{o, k});
+      r = fft2(F .* spectra{o, k});            % the conjugate response
       r = r(keepRows, keepCols, :);
       a = real(r);
       b = imag(r);
-      e = e + (a .* a + b .* b);               % twice as quick as .^ 2 here
+      if k == 1
+        e = a .* a + b .* b;                   % twice as quick as .^ 2 here
+      else
+        e = e + (a .* a + b .* b);
+      end
     end
     if ~single_tile
       e = reshape(permute(reshape(e, v1, v2, t1, t2), [1 3 2 4]), v1 * t1, v2 * t2);
@@ -92,9 +100,9 @@ function [n, v, count] = tile_size(extent, h)
 end
 
 function spectra = kernel_spectra(bank, n1, n2, precision)
-  % The spectra at n1 x n2 of the bank's kernels, placed at the origin:
-  % two products with the DFT matrices of the 2h+1 taps. Kept between
-  % calls (at most 24 sizes).
+  % The conjugated spectra at n1 x n2 of the bank's kernels, placed at the
+  % origin and divided by n1 n2: two products with the DFT matrices of the
+  % 2h+1 taps. Kept between calls (at most 24 sizes).
   persistent store;
   if isempty(store)
     store = struct('key', {}, 'spectra', {});
@@ -112,7 +120,7 @@ function spectra = kernel_spectra(bank, n1, n2, precision)
   Ey = exp((-2i * pi / n2) * (taps' * (0:n2 - 1)));      % (2h+1) x n2
   spectra = cell(size(bank.kernels));
   for k = 1:numel(bank.kernels)
-    spectra{k} = cast(Ex * bank.kernels{k} * Ey, precision);
+    spectra{k} = cast(conj(Ex * bank.kernels{k} * Ey) / (n1 * n2), precision);
   end
   if numel(store) >= 24
     store = store([]);

@@ -136,14 +136,20 @@ function [dets, info] = template_detect(model, image, varargin)
     info.plugins = info.plugins + level.plugins + toc(t);
     t = tic;
     for a = 1:numel(opts.rotations)
-      score = double(scoreMaps{a}(rows, cols));
+      score = scoreMaps{a}(rows, cols);
       if opts.normalize
         % How far each place stands out from the rest of this photograph at
         % this scale and angle: a busy texture raises every window's score,
-        % an object raises its own.
-        score = (score - mean(score(:))) / max(std(score(:)), realmin);
+        % an object raises its own. The standardisation is increasing, so
+        % the local maxima are found on the single scores themselves.
+        values = double(score(:));
+        centre = mean(values);
+        spread = max(std(values), realmin);
+      else
+        centre = 0;
+        spread = 1;
       end
-      [px, py, score] = local_maxima(score, opts.threshold, perMap);
+      [px, py, score] = local_maxima(score, centre, spread, opts.threshold, perMap);
       px = px + rows(1) - 1;
       py = py + cols(1) - 1;
       % The template's box in the level runs over rows px - refX + 1 ..
@@ -173,24 +179,23 @@ function F = reach(n, span)
   F = max(0, need / n);
 end
 
-function [px, py, score] = local_maxima(S, threshold, limit)
-  % Positions of S at or above every neighbour of their 3 x 3 window and
-  % above THRESHOLD, at most LIMIT of them (the best); NaN never counts.
-  S = double(S);
+function [px, py, score] = local_maxima(S, centre, spread, threshold, limit)
+  % Positions of S at or above every neighbour of their 3 x 3 window whose
+  % score (S - CENTRE) / SPREAD lies above THRESHOLD, at most LIMIT of them
+  % (the best); NaN never counts. The window's largest value is taken in
+  % two passes, along the rows and then along the columns.
   S(isnan(S)) = -Inf;
   [m, n] = size(S);
-  P = -Inf(m + 2, n + 2);
-  P(2:end - 1, 2:end - 1) = S;
-  peak = S > threshold;
-  for dx = -1:1
-    for dy = -1:1
-      if dx ~= 0 || dy ~= 0
-        peak = peak & S >= P((2:end - 1) + dx, (2:end - 1) + dy);
-      end
-    end
-  end
-  [px, py] = find(peak);
-  score = S(peak);
+  edge = -Inf(1, n, class(S));
+  M = max(S, max([S(2:end, :); edge], [edge; S(1:end - 1, :)]));
+  edge = -Inf(m, 1, class(S));
+  M = max(M, max([M(:, 2:end), edge], [edge, M(:, 1:end - 1)]));
+  [px, py] = find(S >= M & S > -Inf);
+  px = px(:);                                % columns, even when S is one row
+  py = py(:);
+  score = (double(reshape(S(px + (py - 1) * m), [], 1)) - centre) / spread;
+  above = score > threshold;
+  px = px(above); py = py(above); score = score(above);
   if numel(score) > limit
     [~, order] = sort(-score);
     order = order(1:limit);

@@ -7,9 +7,9 @@ function model = template_learn(images, varargin)
 %   65535, floating point taken as it is). The examples are resampled to
 %   the working size, mirrored copies are added, their oriented responses
 %   are computed, and JOINT_PURSUIT picks the elements; the weights and
-%   offsets come from a calibration on background photographs, and a
-%   detection threshold is chosen on the examples against background
-%   patches.
+%   offsets come from a calibration on background photographs, and the
+%   detection threshold is chosen on scenes made of those photographs with
+%   examples blended in.
 %
 %   MODEL = TEMPLATE_LEARN(IMAGES, 'name', value, ...) sets:
 %     'orientations'      O, number of filter orientations (8)
@@ -53,8 +53,16 @@ function model = template_learn(images, varargin)
 %                         settings (IMAGE_RESPONSES)
 %     calibration         the table of weights, keys and offsets
 %     threshold           the default threshold of TEMPLATE_DETECT's
-%                         standardised scores: the median over the
-%                         background photographs of the best one each gives
+%                         standardised scores: the one with the best F2
+%                         score (recall weighted four times as much as
+%                         precision) on validation scenes, each background
+%                         photograph with three of the examples blended in
+%                         at random sizes (0.6 to 1.6) and angles (+-20
+%                         degrees), searched at angle 0 (BLEND_SCENE)
+%     validation          those scenes' detections: column vectors score
+%                         and hit (IoU >= 0.5 with an example's box,
+%                         MATCH_DETECTIONS), and faces, the number of
+%                         examples blended in
 %     scoreThreshold      the threshold of the template's own scores (with
 %                         'normalize' false): the score that best separates
 %                         the examples from background patches, each
@@ -130,7 +138,7 @@ function model = template_learn(images, varargin)
 
   % Filters and the calibration on background patches.
   bank = filter_bank(O, h);
-  photos = background_photos(opts.background, caller);
+  [photos, originals] = background_photos(opts.background, caller);
   patches = background_patches(photos, opts.backgroundPatches, X, Y, opts.seed);
   if isempty(opts.halfWindow)
     opts.halfWindow = 2 * h;
@@ -178,22 +186,48 @@ function model = template_learn(images, varargin)
   model.trainScores = double(scoreTrain(:));
   model.stamps = bank.stamps;
   model.common = t.common;
-  % The threshold of standardised scores: the median over the background
-  % photographs of the best score that each one gives.
   model.threshold = 0;
-  best = zeros(1, numel(photos));
-  for k = 1:numel(photos)
-    d = template_detect(model, photos{k}, 'threshold', -Inf, 'maxDetections', 1);
-    best(k) = max([d(:, 7); -Inf]);
+  [model.threshold, model.validation] = validation_threshold(model, train, originals, opts.seed);
+end
+
+function [threshold, validation] = validation_threshold(model, train, originals, seed)
+  % The threshold of standardised scores: the one with the best F2 score
+  % (recall weighted four times as much as precision) on validation
+  % scenes: each background photograph, its larger side 6.4 times the
+  % working size, with three training examples blended in at random sizes
+  % from 0.6 to 1.6 of the working size and angles within +-20 degrees
+  % (BLEND_SCENE), searched over the default pyramid at angle 0. Objects
+  % at sizes and angles between the pyramid's steps score lower than the
+  % examples themselves, as a real object does; recall comes first because
+  % a false detection is easily dismissed, a missed object is not seen.
+  state = rand('state'); %#ok<RAND>
+  rand('state', seed + 2); %#ok<RAND>
+  dets = cell(1, numel(originals));
+  truth = cell(1, numel(originals));
+  for k = 1:numel(originals)
+    [scene, truth{k}] = blend_scene(originals{k}, train, 3, model.size(1), 6.4 * max(model.size));
+    dets{k} = template_detect(model, scene, 'threshold', -Inf);
   end
-  model.threshold = median(best(isfinite(best)));
-  if ~isfinite(model.threshold)
-    model.threshold = 3;                     % no photograph holds the model
+  rand('state', state); %#ok<RAND>
+  [score, hit, total] = match_detections(dets, truth);
+  validation = struct('score', score, 'hit', hit, 'faces', total);
+  [score, order] = sort(score, 'descend');
+  tp = cumsum(hit(order));
+  f2 = 5 * tp ./ ((1:numel(score))' + 4 * total);  % (1 + 2^2) P R / (2^2 P + R) after each detection
+  f2(diff([score; -Inf]) == 0) = -Inf;           % a cut falls between unequal scores only
+  [best, k] = max(f2);
+  if isempty(best) || ~(best > 0)
+    threshold = 3;                               % no example was found
+  elseif k == numel(score)
+    threshold = score(k) - 1;
+  else
+    threshold = (score(k) + score(k + 1)) / 2;
   end
 end
 
-function photos = background_photos(background, caller)
-  % Grey photographs, shrunk so that their smaller side is about 160.
+function [photos, originals] = background_photos(background, caller)
+  % Grey photographs, shrunk so that their smaller side is about 160, and
+  % the grey photographs at their own size.
   if isempty(background)
     background = default_data_dir();
   end
@@ -219,6 +253,7 @@ function photos = background_photos(background, caller)
     error([caller ':noBackground'], '%s: no background photographs', caller);
   end
   photos = cell(1, numel(background));
+  originals = photos;
   for k = 1:numel(background)
     img = background{k};
     if ndims(img) == 3 && size(img, 3) == 4
@@ -227,6 +262,7 @@ function photos = background_photos(background, caller)
       img = img(:, :, 1);
     end
     img = template_gray(img, caller, sprintf('background photograph %d', k));
+    originals{k} = img;
     shrink = max(1, min(size(img)) / 160);
     target = max(1, round(size(img) / shrink));
     photos{k} = full(resample_matrix(target(1), size(img, 1), 0, target(1)) * img * ...

@@ -5,6 +5,7 @@ function tests = test_template()
   here = fileparts(mfilename('fullpath'));
   addpath(fullfile(here, '..', '..', 'pipeline'));
   tests = {@model_survives_save_and_load, @object_found_at_its_scale_and_angle, ...
+           @stored_threshold_finds_an_object_between_the_scales, ...
            @suppression_keeps_the_best_of_overlapping_boxes, @image_smaller_than_the_model_gives_nothing, ...
            @bad_input_gives_its_error};
 end
@@ -92,6 +93,29 @@ function object_found_at_its_scale_and_angle()
   [r, c] = find(colour);
   if isempty(r) || any(r < truth(2) - 2 | r > truth(2) + truth(4) + 2 | c < truth(1) - 2 | c > truth(1) + truth(3) + 2)
     error('template_draw colours pixels outside the detection''s box');
+  end
+end
+
+function stored_threshold_finds_an_object_between_the_scales()
+  % The default threshold is the best F2 cut of the validation scenes'
+  % detections, and it keeps an object at a size the pyramid does not hold.
+  model = fixture_model();
+  v = model.validation;
+  if ~(v.faces > 0 && any(v.hit) && numel(v.score) == numel(v.hit))
+    error('the model holds no validation detections: %d examples, %d hits', v.faces, sum(v.hit));
+  end
+  cuts = unique([v.score; -Inf]);
+  f2 = arrayfun(@(c) 5 * sum(v.hit & v.score > c) / (sum(v.score > c) + 4 * v.faces), cuts);
+  got = 5 * sum(v.hit & v.score > model.threshold) / (sum(v.score > model.threshold) + 4 * v.faces);
+  if abs(got - max(f2)) > 1e-12 || any(v.score == model.threshold)
+    error('threshold %.4f gives F2 %.4f on the validation scenes, the best cut %.4f', model.threshold, got, max(f2));
+  end
+  side = 1.3 * model.size(1);                    % between the pyramid's 1.19 and 1.41
+  scene = draw_object(ground(150, 170, 11), 70, 90, 1.3 * 36, 0);
+  dets = template_detect(model, scene);
+  truth = [90 - side / 2 + 0.5, 70 - side / 2 + 0.5, side, side];
+  if isempty(dets) || box_overlap(dets(1, 1:4), truth) < 0.5
+    error('at the stored threshold %.2f the best detection is %s, want the box %s', model.threshold, mat2str(dets(1:min(1, end), :), 4), mat2str(truth, 4));
   end
 end
 
