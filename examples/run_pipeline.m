@@ -1,7 +1,7 @@
 function result = run_pipeline(varargin)
 %RUN_PIPELINE  Learn a face template, score held-out faces, find faces in photographs.
 %   RESULT = RUN_PIPELINE() runs the example on the sample data of Debian's
-%   python3-skimage package (scripts/packages/data.txt) with the public
+%   python3-skimage package (scripts/packages/main-data.txt) with the public
 %   functions TEMPLATE_LEARN, TEMPLATE_DETECT and TEMPLATE_DRAW:
 %     1. learns a template from aligned training faces (25 x 25 crops);
 %     2. scores held-out faces against non-faces near each crop's centre
@@ -76,7 +76,7 @@ function result = run_pipeline(varargin)
   end
   check_writable(opts.outDir);
   if ~exist(fullfile(opts.dataDir, 'lfw_subset.npy'), 'file')
-    error('run_pipeline:noData', 'run_pipeline: %s holds no lfw_subset.npy; install the package of scripts/packages/data.txt', opts.dataDir);
+    error('run_pipeline:noData', 'run_pipeline: %s holds no lfw_subset.npy; install the package of scripts/packages/main-data.txt', opts.dataDir);
   end
   say = @(varargin) report(opts.verbose, varargin{:});
   clock0 = tic;

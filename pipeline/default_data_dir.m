@@ -3,7 +3,7 @@ function d = default_data_dir()
 %   D = DEFAULT_DATA_DIR() is the data folder of Debian's python3-skimage
 %   package (the 25 x 25 face and non-face crops lfw_subset.npy and the
 %   sample photographs), installed by scripts/install_deps.sh from
-%   scripts/packages/data.txt. The environment variable PIPELINE_DATA_DIR,
+%   scripts/packages/main-data.txt. The environment variable PIPELINE_DATA_DIR,
 %   when set, takes its place.
   d = getenv('PIPELINE_DATA_DIR');
   if isempty(d)
