@@ -20,7 +20,12 @@
 //                              multiply-add units, which the conversions
 //                              leave free (same bits, signed zeros and
 //                              infinities included; where both a and b are
-//                              NaN either may come out, as with + itself)
+//                              NaN either may come out, as with + itself:
+//                              see zeroWhereNaN)
+//   zeroWhereNaN(b, a)         b, with +0 in the lanes where a is NaN: a op
+//                              zeroWhereNaN(b, a) gives a's NaN wherever a
+//                              is NaN, whichever operand the instruction
+//                              favours (core/nan_operand.h's unlessNaN)
 //   floorDoubles(v)            floor, exact for every double (-0, NaN, +-Inf
 //                              and |v| >= 2^52 come back unchanged)
 //   greaterDoubles(a, b)       the mask of a > b (false on NaN)
@@ -60,6 +65,7 @@ static inline Doubles multiplyDoubles(Doubles a, Doubles b) { return _mm_mul_pd(
 static inline Doubles addOnMultiplier(Doubles a, Doubles b) { return _mm_add_pd(a, b); }
 static inline Doubles subtractOnMultiplier(Doubles a, Doubles b) { return _mm_sub_pd(a, b); }
 static inline Doubles divideDoubles(Doubles a, Doubles b) { return _mm_div_pd(a, b); }
+static inline Doubles zeroWhereNaN(Doubles b, Doubles a) { return _mm_and_pd(_mm_cmpord_pd(a, a), b); }
 static inline DoubleMask greaterDoubles(Doubles a, Doubles b) { return _mm_cmpgt_pd(a, b); }
 static inline Doubles selectDoubles(DoubleMask m, Doubles yes, Doubles no) {
     return _mm_or_pd(_mm_and_pd(m, yes), _mm_andnot_pd(m, no));
@@ -153,6 +159,7 @@ KERNELS_LANE Doubles multiplyDoubles(Doubles a, Doubles b) { return _mm256_mul_p
 KERNELS_LANE Doubles addOnMultiplier(Doubles a, Doubles b) { return _mm256_fmadd_pd(a, _mm256_set1_pd(1.0), b); }
 KERNELS_LANE Doubles subtractOnMultiplier(Doubles a, Doubles b) { return _mm256_fmsub_pd(a, _mm256_set1_pd(1.0), b); }
 KERNELS_LANE Doubles divideDoubles(Doubles a, Doubles b) { return _mm256_div_pd(a, b); }
+KERNELS_LANE Doubles zeroWhereNaN(Doubles b, Doubles a) { return _mm256_and_pd(_mm256_cmp_pd(a, a, _CMP_ORD_Q), b); }
 KERNELS_LANE DoubleMask greaterDoubles(Doubles a, Doubles b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
 KERNELS_LANE Doubles selectDoubles(DoubleMask m, Doubles yes, Doubles no) { return _mm256_blendv_pd(no, yes, m); }
 KERNELS_LANE Doubles maxStrictDoubles(Doubles candidate, Doubles best) { return _mm256_max_pd(candidate, best); }
@@ -245,6 +252,9 @@ static inline Doubles multiplyDoubles(Doubles a, Doubles b) { return vmulq_f64(a
 static inline Doubles addOnMultiplier(Doubles a, Doubles b) { return vaddq_f64(a, b); }
 static inline Doubles subtractOnMultiplier(Doubles a, Doubles b) { return vsubq_f64(a, b); }
 static inline Doubles divideDoubles(Doubles a, Doubles b) { return vdivq_f64(a, b); }
+static inline Doubles zeroWhereNaN(Doubles b, Doubles a) {
+    return vreinterpretq_f64_u64(vandq_u64(vceqq_f64(a, a), vreinterpretq_u64_f64(b)));
+}
 static inline DoubleMask greaterDoubles(Doubles a, Doubles b) { return vcgtq_f64(a, b); }
 static inline Doubles selectDoubles(DoubleMask m, Doubles yes, Doubles no) { return vbslq_f64(m, yes, no); }
 // NEON's own max propagates NaN, so the strict comparison is spelled out.

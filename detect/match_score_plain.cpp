@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/nan_operand.h"
 #include "core/round_arg.h"
 
 // Positions, displaced positions and loop counters are 64-bit: a region may
@@ -87,11 +88,13 @@ void plain::accumulateScoreMap(MatchScoreCall& call, int32_t image) {
                 float& cell = score[offsetOf(x, y, X)];
                 const double s = static_cast<double>(cell);
                 double updated;
+                // ((p * w) - c) + s and s - c, each step keeping its first
+                // operand's NaN where both are NaN (core/nan_operand.h).
                 if (u >= 1 && u <= X && v >= 1 && v <= Y) {
                     const double p = static_cast<double>(pooled[offsetOf(u, v, X)]);
-                    updated = ((p * w) - c) + s;
+                    updated = sumFirstNaN(differenceFirstNaN(productFirstNaN(p, w), c), s);
                 } else {
-                    updated = s - c;
+                    updated = differenceFirstNaN(s, c);
                 }
                 cell = static_cast<float>(updated);
             }

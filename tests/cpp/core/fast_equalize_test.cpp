@@ -56,10 +56,10 @@ struct EqualizeCase {
 
 template <class T>
 int64_t firstDifference(const std::vector<T>& got, const std::vector<T>& want) {
-    // Where both are NaN the bits are not compared: when both operands of a
-    // sum are NaN, the language leaves open which comes out.
+    // NaN bits included: a NaN local mean never divides (the floor divisor
+    // takes its place), so which NaN a sum of the tables kept never reaches a
+    // map, and a NaN map value divided keeps its own bits.
     for (size_t k = 0; k < want.size(); ++k) {
-        if (std::isnan(got[k]) && std::isnan(want[k])) continue;
         if (std::memcmp(&got[k], &want[k], sizeof(T)) != 0) return static_cast<int64_t>(k);
     }
     return -1;

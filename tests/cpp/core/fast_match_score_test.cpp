@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -168,16 +169,11 @@ std::vector<ScoreCase> cases() {
     };
 }
 
-// Index of the first score whose bits differ, or -1. Where both are NaN the
-// bits are not compared: when the two operands of a sum or product are both
-// NaN, the language leaves open which one comes out (the compiler may swap
-// them), so the plain loop itself fixes no sign or payload there.
+// Index of the first score whose bits differ, or -1. NaN included: where two
+// NaNs meet in one operation, the data decides which comes out, so its sign
+// and payload are the plain loop's too.
 int64_t firstDifference(const std::vector<float>& got, const std::vector<float>& want) {
-    for (size_t k = 0; k < want.size(); ++k) {
-        if (std::isnan(got[k]) && std::isnan(want[k])) continue;
-        if (fasttest::bitsOf(got[k]) != fasttest::bitsOf(want[k])) return static_cast<int64_t>(k);
-    }
-    return -1;
+    return fasttest::firstBitDifference(got.data(), want.data(), want.size());
 }
 
 void expectSameBits(const Outputs& got, const Outputs& want) {
@@ -186,7 +182,6 @@ void expectSameBits(const Outputs& got, const Outputs& want) {
         const int64_t at = firstDifference(got.scores[i], want.scores[i]);
         EXPECT_EQ(at, -1) << "score map " << i << " differs at element " << at;
     }
-    // A peak is never NaN: these compare every bit.
     EXPECT_EQ(fasttest::firstBitDifference(got.peakScore.data(), want.peakScore.data(), want.peakScore.size()), -1);
     EXPECT_EQ(got.peakX, want.peakX);
     EXPECT_EQ(got.peakY, want.peakY);
@@ -310,6 +305,105 @@ TEST(FastMatchScore, RoundsEachStepAsThePlainLoopDoes) {
                         << "at (" << x << ", " << y << ")";
                 }
             }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+float floatFromBits(uint32_t bits) {
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+double doubleFromBits(uint64_t bits) {
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+// Two NaNs meeting in one operation of the update ((p * w) - c) + s, or of
+// s - c: NaNs of both signs and of several payloads in the pooled maps, the
+// weights and the offsets, and the NaN an invalid operation makes (inf * 0,
+// inf - inf: negative on x86) left in the running score by an earlier
+// element. Which of the two comes out must not depend on the path.
+TEST(FastMatchScore, NaNsMeetingInOneOperationGiveThePlainBits) {
+    if (fasttest::fastTargets().empty()) GTEST_SKIP() << "no fast target on this machine";
+    const int X = 37, Y = 6;  // region 4..33 x 2..5 at f = 0.4: vectors and scalar ends
+    const float posNaN = floatFromBits(0x7fc00001u), negNaN = floatFromBits(0xffc00002u);
+    const float inf = std::numeric_limits<float>::infinity();
+    const double wPos = doubleFromBits(0x7ff8000000000003ull), wNeg = doubleFromBits(0xfff8000000000004ull);
+    std::vector<float> first(X * Y), second(X * Y);  // orientations 0 and 1
+    for (int k = 0; k < X * Y; ++k) {
+        const float a[4] = {posNaN, inf, negNaN, 1.5f};
+        const float b[3] = {negNaN, posNaN, -inf};
+        first[k] = a[k % 4];
+        second[k] = b[k % 3];
+    }
+    struct Element {
+        double o, dx, w, c;
+    };
+    struct Meeting {
+        const char* name;
+        std::vector<Element> elements;
+    };
+    const std::vector<Meeting> meetings = {
+        {"a NaN score meets a NaN sum", {{0, 0, 0.0, 0.0}, {1, 0, 1.0, 0.0}, {0, 1, 2.0, 0.25}}},
+        {"a NaN pooled value meets a NaN weight", {{0, 0, wNeg, 0.0}, {1, 0, wPos, 0.5}}},
+        {"a NaN product meets a NaN offset", {{0, 0, 1.0, wNeg}, {1, 0, 0.0, wPos}, {0, 0, 0.0, inf}}},
+        {"outside the image, a NaN score meets a NaN offset", {{0, 0, 0.0, 0.0}, {1, 2e9, 1.0, wPos}, {0, 0, 1.0, wNeg}}},
+    };
+    const float* pooledPointers[2] = {first.data(), second.data()};
+    const double ex = X, ey = Y;
+    for (const Meeting& m : meetings) {
+        SCOPED_TRACE(m.name);
+        std::vector<double> o, dx, dy, w, c;
+        for (const Element& e : m.elements) {
+            o.push_back(e.o);
+            dx.push_back(e.dx);
+            dy.push_back(0.0);
+            w.push_back(e.w);
+            c.push_back(e.c);
+        }
+        std::vector<std::vector<float>> results;
+        for (SimdTarget t : fasttest::allTargets()) {
+            std::vector<float> score(X * Y, kOutside);
+            float* scorePointer = score.data();
+            float peak = 0;
+            double px = 0, py = 0;
+            MatchScoreCall call = {};
+            call.imageCount = 1;
+            call.orientationCount = 2;
+            call.elementCount = static_cast<int32_t>(m.elements.size());
+            call.extentsX = &ex;
+            call.extentsY = &ey;
+            call.elementOrientation = o.data();
+            call.elementDx = dx.data();
+            call.elementDy = dy.data();
+            call.elementWeight = w.data();
+            call.elementOffset = c.data();
+            call.pooledMaps = {pooledPointers, 1};
+            call.scoreMaps = &scorePointer;
+            call.peakScore = &peak;
+            call.peakX = &px;
+            call.peakY = &py;
+            call.searchFraction = 0.4;
+            fasttest::ForcedTarget forced(t);
+            matchScore(call);
+            results.push_back(score);
+        }
+        const std::vector<float>& plain = results[0];  // allTargets() lists Plain first
+        int nans = 0;
+        for (float v : plain) nans += std::isnan(v) ? 1 : 0;
+        EXPECT_GT(nans, 0) << "the fixture makes no NaN";
+        const std::vector<SimdTarget> targets = fasttest::allTargets();
+        for (size_t n = 1; n < results.size(); ++n) {
+            const int64_t at = firstDifference(results[n], plain);
+            EXPECT_EQ(at, -1) << simdTargetName(targets[n]) << ": first difference at element " << at << ", "
+                              << std::hex << (at < 0 ? 0u : fasttest::bitsOf(results[n][at])) << " against "
+                              << (at < 0 ? 0u : fasttest::bitsOf(plain[at]));
         }
     }
 }

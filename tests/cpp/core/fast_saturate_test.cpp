@@ -92,6 +92,9 @@ TEST(FastSaturate, MatchesThePlainLoopOnEveryTarget) {
         {{19, 12}, {5, 9}, 2, 1e-30, Values::Spread, false},
         {{19, 12}, {5, 9}, 2, 1e30, Values::Specials, true},
         {{23}, {7}, 3, 1e-300, Values::Specials, true},
+        // A NaN level (outside the caller's limits) meeting NaN values of
+        // another sign in the last product: the value's NaN comes out.
+        {{31, 9}, {17, 5}, 3, -std::numeric_limits<double>::quiet_NaN(), Values::Specials, false},
         // No image, no orientation.
         {{}, {}, 3, 6.0, Values::Spread, false},
         {{9}, {4}, 0, 6.0, Values::Spread, false},

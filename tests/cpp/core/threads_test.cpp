@@ -253,6 +253,7 @@ std::vector<KernelCase> kernelCases() {
     const ImageSet column = {{1, 1}, {50, 3}, 3, Values::Zeros};
     const ImageSet spread = {{40, 33}, {28, 45}, 8, Values::Spread};
     const ImageSet scored = {{23, 9, 17, 30}, {19, 31, 4, 12}, 6, Values::Ties};  // regions that fit
+    const ImageSet scoredSpecials = {scored.X, scored.Y, 6, Values::Specials};   // NaNs meet NaNs
     const ImageSet narrow = {{3, 4}, {50, 20}, 3, Values::Zeros};
     std::vector<KernelCase> cases = {
         {"saturate, five images, one empty", [=] { return runSaturate(many, 1); }},
@@ -262,6 +263,7 @@ std::vector<KernelCase> kernelCases() {
         {"peak_pool, one image", [=] { return runPeakPool(one, 5); }},
         {"peak_pool, one column", [=] { return runPeakPool(column, 6); }},
         {"match_score, four images", [=] { return runMatchScore(scored, 7, 0.3, 7); }},
+        {"match_score, four images, NaN, infinities, -1e10", [=] { return runMatchScore(scoredSpecials, 7, 0.3, 7); }},
         {"match_score, one image", [=] { return runMatchScore(one, 5, 0.45, 8); }},
         {"match_score, narrow regions, zeros of both signs", [=] { return runMatchScore(narrow, 3, 0.3, 9); }},
         {"match_score, spread values", [=] { return runMatchScore(spread, 12, 0.35, 10); }},
