@@ -4,6 +4,20 @@
 #include <cmath>
 #include <cstdint>
 
+// One run of addOnes: `exactSteps` additions of 1.0 from `value` are known
+// to be exact, so up to that many (at most `count`) go at once; with none
+// exact, the one addition is rounded alone.
+inline void addExactRun(double& value, int64_t& count, double exactSteps) {
+    if (exactSteps >= 1.0) {
+        const int64_t n = exactSteps < static_cast<double>(count) ? static_cast<int64_t>(exactSteps) : count;
+        value += static_cast<double>(n);
+        count -= n;
+    } else {
+        value += 1.0;
+        --count;
+    }
+}
+
 // The value a double reaches from `value` after `count` additions of 1.0, each
 // rounded to double as the one-thread loop rounds it, in a few steps instead
 // of `count`. A histogram bin that the loop increases by 1.0 at each value
@@ -33,28 +47,12 @@ inline double addOnes(double value, int64_t count) {
             if (next != next || next == value) return next;  // stays as it is
             value = next;
         } else if (value < 0.0) {
-            const double exactSteps = std::floor(-value);
-            if (exactSteps >= 1.0) {
-                const int64_t n = exactSteps < static_cast<double>(count) ? static_cast<int64_t>(exactSteps) : count;
-                value += static_cast<double>(n);
-                count -= n;
-            } else {
-                value += 1.0;
-                --count;
-            }
+            addExactRun(value, count, std::floor(-value));
         } else {
             int exponent = 0;
             std::frexp(value, &exponent);  // value < 2^exponent <= 2 * value
             const double top = std::ldexp(1.0, exponent);
-            const double exactSteps = std::ceil(top - value) - 1.0;  // top - value is exact
-            if (exactSteps >= 1.0) {
-                const int64_t n = exactSteps < static_cast<double>(count) ? static_cast<int64_t>(exactSteps) : count;
-                value += static_cast<double>(n);
-                count -= n;
-            } else {
-                value += 1.0;
-                --count;
-            }
+            addExactRun(value, count, std::ceil(top - value) - 1.0);  // top - value is exact
         }
     }
     return value;
