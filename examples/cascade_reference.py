@@ -15,10 +15,17 @@ fields). The sizes searched are --min and --max pixels (default 37 and
 187, the object sizes of the template detector's default pyramid for a
 75-pixel model), in steps of 1.2, every image read as grey.
 
+The cascade runs on one OpenMP thread: with more threads its detections
+come in another order and their grouping, so the boxes themselves, change
+with the number of cores.
+
 Usage: cascade_reference.py [--min N] [--max N] FILE...
 """
+import os
 import sys
 import time
+
+os.environ['OMP_NUM_THREADS'] = '1'    # read when the OpenMP runtime starts, so before the imports
 
 import numpy as np
 import skimage.color

@@ -23,12 +23,16 @@ function E = filter_energy_padded(padded, bank, X, Y, precision)
 %   conjugate of the image's spectrum is taken once, and the kernels'
 %   spectra are kept conjugated and divided by N1 N2.
 %
-%   See also FILTER_ENERGY, FFT_SIZE, RESAMPLE_MATRIX.
+%   The transforms run on one thread (FFT_ONE_THREAD): FFTW's plans, and
+%   so the bits of E, would otherwise change with the number of cores.
+%
+%   See also FILTER_ENERGY, FFT_SIZE, RESAMPLE_MATRIX, FFT_ONE_THREAD.
   h = bank.h;
   if size(padded, 1) < X + 2 * h || size(padded, 2) < Y + 2 * h
     error('filter_energy_padded:tooSmall', 'filter_energy_padded: a %d x %d array cannot hold a %d x %d image with %d pixels of border', ...
           size(padded, 1), size(padded, 2), X, Y, h);
   end
+  oneThread = fft_one_thread();                  %#ok<NASGU> the same bits at any core count
   [n1, v1, t1] = tile_size(X, h);
   [n2, v2, t2] = tile_size(Y, h);
   % Tile (a, b) reads padded rows (a-1) v1 + (1:n1) and columns
