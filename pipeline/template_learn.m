@@ -69,6 +69,10 @@ function model = template_learn(images, varargin)
 %                         searched near its centre; trainScores the
 %                         examples' scores
 %     stamps, common      the element pictures and the template's picture
+%     appearance          the mean training example (X x Y, the mirror
+%                         images included when added), less its mean and
+%                         over its norm: TEMPLATE_DETECT's 'appearance'
+%                         term correlates it with each window
 %
 %   Example:
 %     files = dir('faces/*.png');
@@ -186,6 +190,11 @@ function model = template_learn(images, varargin)
   model.trainScores = double(scoreTrain(:));
   model.stamps = bank.stamps;
   model.common = t.common;
+  % The mean example (with the mirror images when they were added), zero
+  % mean and unit norm: TEMPLATE_DETECT adds its correlation to the score.
+  meanExample = mean(cat(3, train{:}), 3);
+  meanExample = meanExample - mean(meanExample(:));
+  model.appearance = meanExample / max(norm(meanExample(:)), realmin);
   model.threshold = 0;
   [model.threshold, model.validation] = validation_threshold(model, train, originals, opts.seed);
 end

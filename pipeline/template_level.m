@@ -8,6 +8,8 @@ function level = template_level(model, bank, image, scale)
 %   the mirrored border made by one sparse product on each side), equalized
 %   (EQUALIZE_F32) and saturated (SATURATE). LEVEL has fields
 %     R          1 x O cell of single m x n response maps, each owning its data
+%     image      the resampled image itself (m x n double, less the mean of
+%                IMAGE)
 %     m, n       the level's size, round(R / SCALE) x round(C / SCALE)
 %     sx, sy     image pixels per level pixel along rows and columns (R/m,
 %                C/n): level pixel (i, j) is centred on the image's
@@ -32,6 +34,7 @@ function level = template_level(model, bank, image, scale)
   saturate(1, m, n, O, model.saturation, R);
   level.plugins = toc(t);
   level.R = R;
+  level.image = padded(h + 1:h + m, h + 1:h + n);
   level.m = m;
   level.n = n;
   level.sx = r / m;

@@ -7,7 +7,7 @@ function tests = test_template()
   tests = {@model_survives_save_and_load, @object_found_at_its_scale_and_angle, ...
            @stored_threshold_finds_an_object_between_the_scales, ...
            @suppression_keeps_the_best_of_overlapping_boxes, @image_smaller_than_the_model_gives_nothing, ...
-           @bad_input_gives_its_error};
+           @appearance_map_is_the_correlation_of_each_window, @bad_input_gives_its_error};
 end
 
 % ---------------------------------------------------------------- fixture
@@ -149,6 +149,38 @@ function image_smaller_than_the_model_gives_nothing()
   end
 end
 
+function appearance_map_is_the_correlation_of_each_window()
+  % Against the correlation of each window taken one by one, at a
+  % reference position off the centre; a flat window and the places
+  % where the window does not fit give 0.
+  rand('state', 7);
+  T = rand(5, 4);
+  T = T - mean(T(:));
+  T = T / norm(T(:));
+  img = rand(13, 11);
+  img(1:6, 1:5) = 0.25;                       % the window at top-left (1, 1) is flat
+  refX = 2; refY = 3;
+  C = appearance_map(img, T, refX, refY);
+  want = zeros(size(img));
+  for i = 1:13 - 5 + 1
+    for j = 1:11 - 4 + 1
+      w = img(i:i + 4, j:j + 3);
+      w = w - mean(w(:));
+      if norm(w(:)) > 1e-9
+        want(i + refX - 1, j + refY - 1) = sum(w(:) .* T(:)) / norm(w(:));
+      end
+    end
+  end
+  if ~isequal(size(C), size(img)) || max(abs(C(:) - want(:))) > 1e-5 || C(refX, refY) ~= 0
+    error('appearance_map differs from the window-by-window correlation by %g', max(abs(C(:) - want(:))));
+  end
+  % The object's own picture correlates 1 with itself.
+  C = appearance_map(T, T, 3, 2);
+  if abs(C(3, 2) - 1) > 1e-5 || nnz(C) ~= 1
+    error('a picture against itself gives %g at the reference and %d nonzero values', C(3, 2), nnz(C));
+  end
+end
+
 function bad_input_gives_its_error()
   model = fixture_model();
   broken = rmfield(model, 'weight');
@@ -165,6 +197,8 @@ function bad_input_gives_its_error()
     @() template_detect(model, zeros(50), 'overlap', 2), 'template_detect:badOption', 'overlap';
     @() template_detect(model, zeros(50), 'threshold', 'high'), 'template_detect:badOption', 'threshold';
     @() template_detect(broken, zeros(50)), 'template_detect:badModel', 'weight';
+    @() template_detect(rmfield(model, 'appearance'), zeros(50)), 'template_detect:badModel', 'appearance';
+    @() template_detect(model, zeros(50), 'appearance', -1), 'template_detect:badOption', 'appearance';
     @() template_detect(42, zeros(50)), 'template_detect:badModel', 'struct';
     @() template_draw(broken, zeros(50), zeros(0, 7)), 'template_draw:badModel', 'weight';
     @() template_draw(model, zeros(50), zeros(1, 6)), 'template_draw:badDetections', 'M x 7';

@@ -1,0 +1,66 @@
+function C = appearance_map(image, appearance, refX, refY)
+%APPEARANCE_MAP  Normalised correlation of every window of an image with a picture.
+%   C = APPEARANCE_MAP(IMAGE, APPEARANCE, REFX, REFY): IMAGE is a real
+%   m x n array, APPEARANCE a real X x Y array of zero mean and unit norm
+%   (TEMPLATE_LEARN's MODEL.appearance: the mean example). C is an m x n
+%   double map: C(p, q), for the window of IMAGE over rows p - REFX + 1 ..
+%   p - REFX + X and columns q - REFY + 1 .. q - REFY + Y, is the sum of
+%   the window times APPEARANCE over the norm of the window less its mean,
+%   a number in [-1, 1]; it is 0 where the window does not fit in IMAGE,
+%   or where the window is flat. The sums over all windows are one product
+%   of spectra (on one thread, FFT_ONE_THREAD) and running sums of IMAGE
+%   and its square.
+%
+%   See also TEMPLATE_DETECT, TEMPLATE_LEARN.
+  [m, n] = size(image);
+  [X, Y] = size(appearance);
+  C = zeros(m, n);
+  if m < X || n < Y
+    return;
+  end
+  oneThread = fft_one_thread(); %#ok<NASGU>
+  % A circular correlation of these lengths has no wrapped terms in the
+  % windows that fit.
+  N1 = fft_size(m + X - 1);
+  N2 = fft_size(n + Y - 1);
+  % In single precision, as the filtering: twice as quick, and the
+  % correlation needs far fewer digits than it keeps.
+  products = real(ifft2(fft2(single(image), N1, N2) .* appearance_spectrum(appearance, N1, N2)));
+  products = double(products(1:m - X + 1, 1:n - Y + 1));   % window with top-left corner (i, j)
+  % Window sums of the image and its square from running sums.
+  S1 = window_sums(image, X, Y);
+  S2 = window_sums(image .* image, X, Y);
+  spread = S2 - S1 .* S1 / (X * Y);                % the window's squared deviations
+  flat = spread <= 1e-12 * max(1, max(S2(:)));
+  spread(flat) = 1;
+  products(flat) = 0;
+  C(refX:refX + m - X, refY:refY + n - Y) = products ./ sqrt(spread);
+end
+
+function F = appearance_spectrum(appearance, N1, N2)
+  % The conjugated spectrum of APPEARANCE at N1 x N2, kept for the last few
+  % sizes (a pyramid asks for the same ones on every photograph of a size).
+  persistent store;
+  if isempty(store)
+    store = struct('key', {}, 'F', {});
+  end
+  key = [N1, N2, size(appearance), sum(appearance(:) .* (1:numel(appearance))')];
+  for k = 1:numel(store)
+    if isequal(store(k).key, key)
+      F = store(k).F;
+      return;
+    end
+  end
+  F = conj(fft2(single(appearance), N1, N2));
+  if numel(store) >= 24
+    store = store([]);
+  end
+  store(end + 1) = struct('key', key, 'F', F);
+end
+
+function S = window_sums(A, X, Y)
+  [m, n] = size(A);
+  I = zeros(m + 1, n + 1);
+  I(2:end, 2:end) = cumsum(cumsum(A, 1), 2);
+  S = I(X + 1:m + 1, Y + 1:n + 1) - I(1:m - X + 1, Y + 1:n + 1) - I(X + 1:m + 1, 1:n - Y + 1) + I(1:m - X + 1, 1:n - Y + 1);
+end
