@@ -161,9 +161,9 @@ function result = run_pipeline(varargin)
   if ~isempty(astroRank)
     astroScore = astroDets(astroRank, 7);
   end
-  say('[4/5] astronaut at the threshold %.2f: the face is detection %s of %d (score %.2f); %.2f s (filtering %.2f, plug-ins %.2f, suppression %.2f)', ...
+  say('[4/5] astronaut at the threshold %.2f: the face is detection %s of %d (score %.2f); %.2f s (filtering %.2f, plug-ins %.2f, appearance %.2f, suppression %.2f)', ...
       model.threshold, rank_text(astroRank), size(astroDets, 1), astroScore, ...
-      info.total, info.filtering, info.plugins, info.suppression);
+      info.total, info.filtering, info.plugins, info.appearance, info.suppression);
 
   % 5. The LBP cascade on the same photographs.
   cascade = struct('precision', NaN, 'recall', NaN, 'ap', NaN, 'astroRank', [], 'time', NaN, 'sceneTime', NaN);

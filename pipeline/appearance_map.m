@@ -19,10 +19,11 @@ function C = appearance_map(image, appearance, refX, refY)
     return;
   end
   oneThread = fft_one_thread(); %#ok<NASGU>
-  % A circular correlation of these lengths has no wrapped terms in the
-  % windows that fit.
-  N1 = fft_size(m + X - 1);
-  N2 = fft_size(n + Y - 1);
+  % A circular correlation of lengths N1 >= m, N2 >= n wraps only in
+  % windows that do not fit: a window that fits reads rows i .. i + X - 1
+  % <= m of the image, never past its end.
+  N1 = fft_size(m);
+  N2 = fft_size(n);
   % In single precision, as the filtering: twice as quick, and the
   % correlation needs far fewer digits than it keeps.
   products = real(ifft2(fft2(single(image), N1, N2) .* appearance_spectrum(appearance, N1, N2)));

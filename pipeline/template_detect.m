@@ -30,8 +30,8 @@ function [dets, info] = template_detect(model, image, varargin)
 %   [DETS, INFO] = TEMPLATE_DETECT(...) also returns the scales searched
 %   and the seconds spent in each stage: INFO.filtering (resampling and
 %   filtering in M-code), INFO.plugins (EQUALIZE_F32, SATURATE, PEAK_POOL,
-%   MATCH_SCORE), INFO.suppression (local maxima and non-maximum
-%   suppression), INFO.total.
+%   MATCH_SCORE), INFO.appearance (APPEARANCE_MAP), INFO.suppression
+%   (local maxima and non-maximum suppression), INFO.total.
 %
 %   DETS = TEMPLATE_DETECT(MODEL, IMAGE, 'name', value, ...) sets:
 %     'scales'         the object sizes to look for, as multiples of the
@@ -102,7 +102,7 @@ function [dets, info] = template_detect(model, image, varargin)
   scales = sort(scales(:)');
   fits = arrayfun(@(s) round(r / s) >= X && round(c / s) >= Y, scales);
   scales = scales(fits);
-  info = struct('scales', scales, 'filtering', 0, 'plugins', 0, 'suppression', 0, 'total', 0);
+  info = struct('scales', scales, 'filtering', 0, 'plugins', 0, 'appearance', 0, 'suppression', 0, 'total', 0);
   dets = zeros(0, 7);
   if isempty(scales)
     info.total = toc(clock0);
@@ -142,12 +142,14 @@ function [dets, info] = template_detect(model, image, varargin)
                   pooled, S, peakScore, peakX, peakY, F);
       scoreMaps{a} = S{1};
     end
+    info.plugins = info.plugins + level.plugins + toc(t);
+    t = tic;
     withAppearance = opts.normalize && opts.appearance > 0;
     if withAppearance
       correlation = appearance_map(level.image, model.appearance, model.refX, model.refY);
       correlation = standardised(correlation(rows, cols));
     end
-    info.plugins = info.plugins + level.plugins + toc(t);
+    info.appearance = info.appearance + toc(t);
     t = tic;
     for a = 1:numel(opts.rotations)
       score = scoreMaps{a}(rows, cols);

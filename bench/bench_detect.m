@@ -1,0 +1,59 @@
+function bench_detect(runs)
+%BENCH_DETECT  Seconds of TEMPLATE_DETECT on a 512 x 512 photograph, stage by stage.
+%   BENCH_DETECT(RUNS) learns the main job's face template (50 training
+%   faces of the sample data), then times TEMPLATE_DETECT on the packaged
+%   astronaut photograph over the default pyramid and one angle, RUNS times
+%   (9) after one warm-up, with the appearance term and without it (the
+%   baseline, measured in the same run, alternately), and prints the
+%   medians of each stage and their ratio. The LBP cascade's seconds on the
+%   same file come from examples/cascade_reference.py when /usr/bin/python3
+%   has it. Pin it to one core to measure one core:
+%
+%     taskset -c 3 octave-cli --eval "addpath('build/mex', 'pipeline', 'bench'); bench_detect"
+%
+%   A benchmark, not a test: it asserts nothing.
+%
+%   See also TEMPLATE_DETECT.
+  if nargin < 1
+    runs = 9;
+  end
+  here = fileparts(mfilename('fullpath'));
+  addpath(fullfile(here, '..', 'pipeline'));
+  d = default_data_dir();
+  [faces, ~] = load_face_crops(d);
+  rand('state', 1); %#ok<RAND>
+  order = randperm(size(faces, 3));
+  crops = arrayfun(@(k) faces(:, :, k), order(1:50), 'UniformOutput', false);
+  calibration = {'grass.png', 'gravel.png', 'brick.png', 'coins.png', 'moon.png', 'page.png', 'text.png'};
+  state = warning('off', 'all');
+  background = cellfun(@(f) imread(fullfile(d, f)), calibration, 'UniformOutput', false);
+  file = fullfile(d, 'astronaut.png');
+  astro = imread(file);
+  warning(state);
+  model = template_learn(crops, 'background', background);
+  weights = [1 0];
+  stages = {'total', 'filtering', 'plugins', 'appearance', 'suppression'};
+  times = zeros(runs, numel(stages), numel(weights));
+  for w = weights
+    template_detect(model, astro, 'appearance', w);    % the spectra are made once
+  end
+  for r = 1:runs
+    for k = 1:numel(weights)
+      [~, info] = template_detect(model, astro, 'appearance', weights(k));
+      times(r, :, k) = cellfun(@(s) info.(s), stages);
+    end
+  end
+  med = squeeze(median(times, 1));
+  printf('template_detect, 512 x 512, %d scales, one angle, median of %d runs (seconds)\n', numel(info.scales), runs);
+  printf('%-24s %s\n', '', sprintf('%12s', stages{:}));
+  printf('%-24s %s\n', 'with appearance (1)', sprintf('%12.3f', med(:, 1)));
+  printf('%-24s %s\n', 'without (0), baseline', sprintf('%12.3f', med(:, 2)));
+  printf('ratio of totals, with / without: %.2f\n', med(1, 1) / med(1, 2));
+  script = fullfile(here, '..', 'examples', 'cascade_reference.py');
+  [status, out] = system(sprintf('/usr/bin/python3 "%s" "%s" 2>/dev/null', script, file));
+  if status == 0
+    lines = strsplit(strtrim(out), char(10));
+    parts = strsplit(lines{end}, ',');
+    printf('LBP cascade on the same file: %.3f s\n', str2double(parts{end}));
+  end
+end
