@@ -11,12 +11,13 @@ function result = run_pipeline(varargin)
 %        angles within +-20 degrees, detects them, and reports precision
 %        and recall at the model's threshold and the average precision at
 %        IoU >= 0.5;
-%     4. detects in the packaged astronaut photograph at the model's
-%        threshold: is its face found, and is it the best detection?
+%     4. detects in the packaged astronaut photograph: is its face the
+%        best of all windows, and does it clear the model's threshold?
 %     5. runs the frontal-face LBP cascade of the same package on the same
 %        photographs (examples/cascade_reference.py, by /usr/bin/python3)
 %        and prints its figures beside ours;
-%     6. writes pictures of the detections (TEMPLATE_DRAW).
+%     6. writes pictures of the detections (TEMPLATE_DRAW): those above the
+%        threshold in the scenes, the three best windows on the astronaut.
 %
 %   RUN_PIPELINE('name', value, ...) or RUN_PIPELINE(OPTS) sets:
 %     dataDir          folder of lfw_subset.npy and the photographs
@@ -152,17 +153,21 @@ function result = run_pipeline(varargin)
   astroFile = fullfile(opts.dataDir, 'astronaut.png');
   astro = imread(astroFile);
   astroTruth = [180 66 92 96];               % the face, eyebrows to chin
-  % At the model's own threshold, as a user would call it: is the face
-  % found, and is it the best detection?
+  % Is the face the best of all the photograph's windows, and does it clear
+  % the model's threshold (what a call with the defaults returns)? Timed
+  % as a user calls it, with the defaults.
   template_detect(model, astro);                       % the kernels' spectra are made once
-  [astroDets, info] = template_detect(model, astro);
+  [~, info] = template_detect(model, astro);
+  astroDets = template_detect(model, astro, 'threshold', -Inf);
   astroRank = find(box_overlap(astroDets(:, 1:4), astroTruth) >= 0.5, 1);
   astroScore = NaN;
   if ~isempty(astroRank)
     astroScore = astroDets(astroRank, 7);
   end
-  say('[4/5] astronaut at the threshold %.2f: the face is detection %s of %d (score %.2f); %.2f s (filtering %.2f, plug-ins %.2f, appearance %.2f, suppression %.2f)', ...
-      model.threshold, rank_text(astroRank), size(astroDets, 1), astroScore, ...
+  astroAbove = sum(astroDets(:, 7) > model.threshold);
+  astroFound = astroScore > model.threshold;
+  say('[4/5] astronaut: the face is window %s of %d (score %.2f), %s the threshold %.2f (%d detections above it); %.2f s (filtering %.2f, plug-ins %.2f, appearance %.2f, suppression %.2f)', ...
+      rank_text(astroRank), size(astroDets, 1), astroScore, pick(astroFound, 'above', 'below'), model.threshold, astroAbove, ...
       info.total, info.filtering, info.plugins, info.appearance, info.suppression);
 
   % 5. The LBP cascade on the same photographs.
@@ -202,17 +207,18 @@ function result = run_pipeline(varargin)
   say('%-26s %10.2f %10.2f', 'scenes: precision', oursP, cascade.precision);
   say('%-26s %10.2f %10.2f', 'scenes: recall', oursR, cascade.recall);
   say('%-26s %10.3f %10.3f', 'scenes: AP at IoU >= 0.5', oursAP, cascade.ap);
-  say('%-26s %10s %10s', 'astronaut: face rank', rank_text(astroRank), rank_text(cascade.astroRank));   % ours at the model's threshold
+  say('%-26s %10s %10s', 'astronaut: face rank', rank_text(astroRank), rank_text(cascade.astroRank));   % ours among all windows
+  say('%-26s %10s %10s', 'astronaut: face detected', pick(astroFound, 'yes', 'no'), pick(~isempty(cascade.astroRank), 'yes', 'no'));   % ours at the threshold
   say('%-26s %10.2f %10.2f', 'seconds per scene', mean(oursTime), cascade.sceneTime);
   say('%-26s %10.2f %10.2f', 'seconds, astronaut 512^2', info.total, cascade.time);
-  say('(template: 3 angles on the scenes, 1 on the astronaut, at the threshold %.2f; the cascade gives no scores, so its AP is precision x recall)', model.threshold);
+  say('(template: 3 angles on the scenes, 1 on the astronaut, precision, recall and detected at the threshold %.2f, ranks among all windows; the cascade gives no scores, so its AP is precision x recall and its rank is its order)', model.threshold);
   say('pictures: %s, %s, %s; done in %.1f s', files.astronaut, files.scenes, files.template, timing.total);
   if nargout == 0
     return;
   end
   result = struct('model', model, 'auc', auc, 'scorePos', scorePos, 'scoreNeg', scoreNeg, ...
                   'trainIdx', trainIdx, 'testIdx', testIdx, 'precision', oursP, 'recall', oursR, 'ap', oursAP, ...
-                  'astronautRank', astroRank, 'astronautInfo', info, 'cascade', cascade, ...
+                  'astronautRank', astroRank, 'astronautScore', astroScore, 'astronautFound', astroFound, 'astronautInfo', info, 'cascade', cascade, ...
                   'timing', timing, 'files', files, 'options', opts);
 end
 
@@ -222,6 +228,14 @@ function report(verbose, varargin)
     if exist('OCTAVE_VERSION', 'builtin')
       fflush(stdout);                        % lines appear as the stages end
     end
+  end
+end
+
+function s = pick(condition, yes, no)
+  if condition
+    s = yes;
+  else
+    s = no;
   end
 end
 

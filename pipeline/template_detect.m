@@ -49,12 +49,14 @@ function [dets, info] = template_detect(model, image, varargin)
 %                      of busy texture, where every window scores high,
 %                      then gives its best windows no more than a quiet one
 %     'appearance'     weight of the correlation with the mean example in
-%                      the standardised score (1; 0 for the template's
+%                      the standardised score (0.5; 0 for the template's
 %                      score alone; unused with 'normalize' false). The
 %                      elements see where the edges are, the correlation
 %                      how bright each part of the window is: on scenes of
-%                      faces held out from the training faces it lifted the
-%                      average precision by a third, most in busy texture
+%                      faces held out from the training faces, weight 0.5
+%                      raised the average precision on every set tried,
+%                      quiet photographs and busy textures; larger weights
+%                      helped in texture and cost in quiet photographs
 %     'overlap'        boxes whose intersection over union exceeds this are
 %                      suppressed in favour of the better one (0.3)
 %     'maxDetections'  at most this many detections (50; Inf for all)
@@ -76,7 +78,7 @@ function [dets, info] = template_detect(model, image, varargin)
   template_check_model(model, caller);
   image = template_gray(image, caller, 'IMAGE');
   defaults = struct('scales', [], 'rotations', 0, 'threshold', [], 'overlap', 0.3, ...
-                    'maxDetections', 50, 'normalize', true, 'appearance', 1);
+                    'maxDetections', 50, 'normalize', true, 'appearance', 0.5);
   rules = {'scales', 'reals', 1e-3, 1e3; 'rotations', 'reals', -100, 100; ...
            'appearance', 'real', 0, 1e3; 'overlap', 'real', 0, 1; 'maxDetections', 'count', 0, Inf; 'normalize', 'flag', 0, 1};
   opts = checked_options(caller, defaults, rules, varargin);
