@@ -3,7 +3,7 @@ function bench_detect(runs)
 %   BENCH_DETECT(RUNS) learns the main job's face template (50 training
 %   faces of the sample data), then times TEMPLATE_DETECT on the packaged
 %   astronaut photograph over the default pyramid and one angle, RUNS times
-%   (9) after one warm-up, with the appearance term and without it (the
+%   (9) after one warm-up, with the defaults and with 'appearance' 0 (the
 %   baseline, measured in the same run, alternately), and prints the
 %   medians of each stage and their ratio. The LBP cascade's seconds on the
 %   same file come from examples/cascade_reference.py when /usr/bin/python3
@@ -31,24 +31,24 @@ function bench_detect(runs)
   astro = imread(file);
   warning(state);
   model = template_learn(crops, 'background', background);
-  weights = [1 0];
+  variants = {{}, {'appearance', 0}};                 % the defaults, and the baseline
   stages = {'total', 'filtering', 'plugins', 'appearance', 'suppression'};
-  times = zeros(runs, numel(stages), numel(weights));
-  for w = weights
-    template_detect(model, astro, 'appearance', w);    % the spectra are made once
+  times = zeros(runs, numel(stages), numel(variants));
+  for k = 1:numel(variants)
+    template_detect(model, astro, variants{k}{:});      % the spectra are made once
   end
   for r = 1:runs
-    for k = 1:numel(weights)
-      [~, info] = template_detect(model, astro, 'appearance', weights(k));
+    for k = 1:numel(variants)
+      [~, info] = template_detect(model, astro, variants{k}{:});
       times(r, :, k) = cellfun(@(s) info.(s), stages);
     end
   end
   med = squeeze(median(times, 1));
   printf('template_detect, 512 x 512, %d scales, one angle, median of %d runs (seconds)\n', numel(info.scales), runs);
   printf('%-24s %s\n', '', sprintf('%12s', stages{:}));
-  printf('%-24s %s\n', 'with appearance (1)', sprintf('%12.3f', med(:, 1)));
-  printf('%-24s %s\n', 'without (0), baseline', sprintf('%12.3f', med(:, 2)));
-  printf('ratio of totals, with / without: %.2f\n', med(1, 1) / med(1, 2));
+  printf('%-24s %s\n', 'defaults', sprintf('%12.3f', med(:, 1)));
+  printf('%-24s %s\n', 'appearance 0, baseline', sprintf('%12.3f', med(:, 2)));
+  printf('ratio of totals, defaults / baseline: %.2f\n', med(1, 1) / med(1, 2));
   script = fullfile(here, '..', 'examples', 'cascade_reference.py');
   [status, out] = system(sprintf('/usr/bin/python3 "%s" "%s" 2>/dev/null', script, file));
   if status == 0
