@@ -9,7 +9,7 @@ function template_check_model(model, caller)
   scalars = {'refX', 'refY', 'O', 'h', 'L', 'S', 'K', 'filterAspect', 'overlapThreshold', ...
              'halfWindow', 'margin', 'floorFraction', 'saturation', 'threshold', 'scoreThreshold'};
   vectors = {'orientation', 'x', 'y', 'weight', 'offset'};
-  for f = [scalars, vectors, {'size', 'filterScales', 'stamps', 'appearance'}]
+  for f = [scalars, vectors, {'size', 'filterScales', 'stamps'}]
     if ~isfield(model, f{1})
       error([caller ':badModel'], '%s: MODEL has no field ''%s''; it must be the struct that template_learn returns', caller, f{1});
     end
@@ -29,7 +29,9 @@ function template_check_model(model, caller)
   if ~(isnumeric(model.size) && numel(model.size) == 2 && all(model.size >= 1))
     error([caller ':badModel'], '%s: MODEL.size must be the working size [X Y]', caller);
   end
-  if ~(isa(model.appearance, 'double') && isreal(model.appearance) && isequal(size(model.appearance), model.size(:)') && all(isfinite(model.appearance(:))))
+  % A model learned before the appearance term has no picture: it detects
+  % with its template alone, as it did when it was learned.
+  if isfield(model, 'appearance') && ~(isa(model.appearance, 'double') && isreal(model.appearance) && isequal(size(model.appearance), model.size(:)') && all(isfinite(model.appearance(:))))
     error([caller ':badModel'], '%s: MODEL.appearance must be an X x Y double picture of the working size', caller);
   end
   if ~(iscell(model.stamps) && numel(model.stamps) == model.O)

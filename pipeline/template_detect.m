@@ -50,7 +50,8 @@ function [dets, info] = template_detect(model, image, varargin)
 %                      then gives its best windows no more than a quiet one
 %     'appearance'     weight of the correlation with the mean example in
 %                      the standardised score (0.5; 0 for the template's
-%                      score alone; unused with 'normalize' false). The
+%                      score alone; unused with 'normalize' false, or
+%                      with a model learned without MODEL.appearance). The
 %                      elements see where the edges are, the correlation
 %                      how bright each part of the window is: on scenes of
 %                      faces held out from the training faces, weight 0.5
@@ -146,7 +147,7 @@ function [dets, info] = template_detect(model, image, varargin)
     end
     info.plugins = info.plugins + level.plugins + toc(t);
     t = tic;
-    withAppearance = opts.normalize && opts.appearance > 0;
+    withAppearance = opts.normalize && opts.appearance > 0 && isfield(model, 'appearance');
     if withAppearance
       correlation = appearance_map(level.image, model.appearance, model.refX, model.refY);
       correlation = standardised(correlation(rows, cols));

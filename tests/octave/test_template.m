@@ -174,6 +174,18 @@ function appearance_map_is_the_correlation_of_each_window()
   if ~isequal(size(C), size(img)) || max(abs(C(:) - want(:))) > 1e-5 || C(refX, refY) ~= 0
     error('appearance_map differs from the window-by-window correlation by %g', max(abs(C(:) - want(:))));
   end
+  % A model without the picture (learned before it was kept) detects with
+  % its template alone.
+  model = fixture_model();
+  img = draw_object(ground(90, 100, 3), 45, 50, 40, 0);
+  alone = template_detect(model, img, 'appearance', 0, 'threshold', -Inf);
+  if ~isequal(template_detect(rmfield(model, 'appearance'), img, 'threshold', -Inf), alone)
+    error('a model without its appearance picture detects otherwise than with appearance 0');
+  end
+  both = template_detect(model, img, 'threshold', -Inf);
+  if isequal(both(:, 7), alone(:, 7))
+    error('the appearance term changes no score');
+  end
   % The object's own picture correlates 1 with itself.
   C = appearance_map(T, T, 3, 2);
   if abs(C(3, 2) - 1) > 1e-5 || nnz(C) ~= 1
@@ -197,7 +209,7 @@ function bad_input_gives_its_error()
     @() template_detect(model, zeros(50), 'overlap', 2), 'template_detect:badOption', 'overlap';
     @() template_detect(model, zeros(50), 'threshold', 'high'), 'template_detect:badOption', 'threshold';
     @() template_detect(broken, zeros(50)), 'template_detect:badModel', 'weight';
-    @() template_detect(rmfield(model, 'appearance'), zeros(50)), 'template_detect:badModel', 'appearance';
+    @() template_detect(setfield(model, 'appearance', zeros(3)), zeros(50)), 'template_detect:badModel', 'appearance';
     @() template_detect(model, zeros(50), 'appearance', -1), 'template_detect:badOption', 'appearance';
     @() template_detect(42, zeros(50)), 'template_detect:badModel', 'struct';
     @() template_draw(broken, zeros(50), zeros(0, 7)), 'template_draw:badModel', 'weight';
