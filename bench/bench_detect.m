@@ -20,17 +20,12 @@ function bench_detect(runs)
   here = fileparts(mfilename('fullpath'));
   addpath(fullfile(here, '..', 'pipeline'));
   d = default_data_dir();
-  [faces, ~] = load_face_crops(d);
-  rand('state', 1); %#ok<RAND>
-  order = randperm(size(faces, 3));
-  crops = arrayfun(@(k) faces(:, :, k), order(1:50), 'UniformOutput', false);
-  calibration = {'grass.png', 'gravel.png', 'brick.png', 'coins.png', 'moon.png', 'page.png', 'text.png'};
-  state = warning('off', 'all');
-  background = cellfun(@(f) imread(fullfile(d, f)), calibration, 'UniformOutput', false);
+  split = face_split(d, 50, 1);                        % the main job's training faces
   file = fullfile(d, 'astronaut.png');
+  state = warning('off', 'all');
   astro = imread(file);
   warning(state);
-  model = template_learn(crops, 'background', background);
+  model = template_learn(crop_cells(split.faces, split.trainIdx), 'background', split.background);
   variants = {{}, {'appearance', 0}};                 % the defaults, and the baseline
   stages = {'total', 'filtering', 'plugins', 'appearance', 'suppression'};
   times = zeros(runs, numel(stages), numel(variants));

@@ -24,17 +24,11 @@ function r = dev_scenes(split, photographs, learnOptions, detectOptions)
   here = fileparts(mfilename('fullpath'));
   addpath(fullfile(here, '..', 'pipeline'));
   d = default_data_dir();
-  [faces, ~] = load_face_crops(d);
-  rand('state', 1); %#ok<RAND>  the main job's split of the faces
-  order = randperm(size(faces, 3));
-  held = order(50 - 10 * split + (1:10));
-  learned = setdiff(order(1:50), held, 'stable');
-  crops = @(idx) arrayfun(@(k) faces(:, :, k), idx, 'UniformOutput', false);
-  state = warning('off', 'all');
-  calibration = {'grass.png', 'gravel.png', 'brick.png', 'coins.png', 'moon.png', 'page.png', 'text.png'};
-  background = cellfun(@(f) imread(fullfile(d, f)), calibration, 'UniformOutput', false);
-  warning(state);
-  model = template_learn(crops(learned), 'background', background, learnOptions{:});
+  faces = face_split(d, 50, 1);                        % the main job's training faces
+  held = faces.trainIdx(50 - 10 * split + (1:10));
+  learned = setdiff(faces.trainIdx, held, 'stable');
+  crops = @(idx) crop_cells(faces.faces, idx);
+  model = template_learn(crops(learned), 'background', faces.background, learnOptions{:});
   switch photographs
     case 'quiet'
       names = {'retina.jpg', 'clock_motion.png', 'cell.png', 'microaneurysms.png', 'phantom.png', 'horse.png'};

@@ -84,15 +84,14 @@ function result = run_pipeline(varargin)
 
   % 1. Learning from the training faces.
   t = tic;
-  [faces, nonfaces] = load_face_crops(opts.dataDir);
-  rand('state', opts.seed); %#ok<RAND>
-  order = randperm(size(faces, 3));
-  trainIdx = order(1:opts.trainFaces);
-  testIdx = order(opts.trainFaces + 1:min(end, opts.trainFaces + opts.testFaces));
+  split = face_split(opts.dataDir, opts.trainFaces, opts.seed);
+  faces = split.faces;
+  nonfaces = split.nonfaces;
+  trainIdx = split.trainIdx;
+  testIdx = split.testIdx(1:min(end, opts.testFaces));
   negIdx = 1:min(size(nonfaces, 3), opts.testNonfaces);
-  crops = @(stack, idx) arrayfun(@(k) stack(:, :, k), idx, 'UniformOutput', false);
-  calibration = {'grass.png', 'gravel.png', 'brick.png', 'coins.png', 'moon.png', 'page.png', 'text.png'};
-  background = cellfun(@(f) imread(fullfile(opts.dataDir, f)), calibration, 'UniformOutput', false);
+  crops = @crop_cells;
+  background = split.background;
   model = template_learn(crops(faces, trainIdx), 'orientations', opts.orientations, 'elements', opts.elements, ...
                          'positionShift', opts.positionShift, 'orientationShift', opts.orientationShift, ...
                          'halfSize', opts.halfSize, 'background', background, ...
@@ -156,9 +155,9 @@ function result = run_pipeline(varargin)
   % Is the face the best of all the photograph's windows, and does it clear
   % the model's threshold (what a call with the defaults returns)? Timed
   % as a user calls it, with the defaults.
-  template_detect(model, astro);                       % the kernels' spectra are made once
-  [~, info] = template_detect(model, astro);
+  % The first call also makes the kernels' spectra, so the second is timed.
   astroDets = template_detect(model, astro, 'threshold', -Inf);
+  [~, info] = template_detect(model, astro);
   astroRank = find(box_overlap(astroDets(:, 1:4), astroTruth) >= 0.5, 1);
   astroScore = NaN;
   if ~isempty(astroRank)

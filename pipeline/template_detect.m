@@ -120,6 +120,7 @@ function [dets, info] = template_detect(model, image, varargin)
   end
   perMap = max(20, 4 * min(opts.maxDetections, 1000));   % candidates kept per score map
   candidates = cell(numel(scales), numel(opts.rotations));
+  withAppearance = opts.normalize && opts.appearance > 0 && isfield(model, 'appearance');
   for si = 1:numel(scales)
     level = template_level(model, bank, image, scales(si));
     info.filtering = info.filtering + level.filtering;
@@ -147,7 +148,6 @@ function [dets, info] = template_detect(model, image, varargin)
     end
     info.plugins = info.plugins + level.plugins + toc(t);
     t = tic;
-    withAppearance = opts.normalize && opts.appearance > 0 && isfield(model, 'appearance');
     if withAppearance
       correlation = appearance_map(level.image, model.appearance, model.refX, model.refY);
       correlation = standardised(correlation(rows, cols));
