@@ -1,26 +1,35 @@
-function dets = template_detect_files(model, files, varargin)
+function [dets, failures] = template_detect_files(model, files, varargin)
 %TEMPLATE_DETECT_FILES  TEMPLATE_DETECT on many image files, in parallel where it can.
 %   DETS = TEMPLATE_DETECT_FILES(MODEL, FILES) reads each file of FILES (a
-%   cell array of names, or one name) with imread and returns a cell array
-%   of the same shape, DETS{k} the detection matrix of FILES{k} as
-%   TEMPLATE_DETECT returns it.
+%   cell array of names, or one name) with TEMPLATE_READ_IMAGE and returns
+%   a cell array of the same shape, DETS{k} the detection matrix of
+%   FILES{k} as TEMPLATE_DETECT returns it (0 x 7 when nothing is found).
+%
+%   A file that cannot be read, or whose detection raises an error, does
+%   not stop the others: its DETS{k} is [] (0 x 0), and a line naming the
+%   file, the error's identifier and its message goes to the standard
+%   error. [DETS, FAILURES] = TEMPLATE_DETECT_FILES(...) also returns those
+%   failures, a column struct array with fields file, identifier and
+%   message, in the order of FILES (0 x 1 when every file succeeded).
 %
 %   DETS = TEMPLATE_DETECT_FILES(MODEL, FILES, 'jobs', N, 'name', value, ...)
 %   runs up to N files at once (default 1): in Octave with parcellfun of
 %   the octave-parallel package (Debian's octave-parallel) when it is
 %   installed, in MATLAB with parfor when a parallel pool is open;
 %   otherwise one file after another, with a one-line note on the standard
-%   error. Every other option goes to TEMPLATE_DETECT.
+%   error. The detections do not depend on N. Every other option goes to
+%   TEMPLATE_DETECT, and is checked once before any file is read.
 %
 %   Example:
 %     files = dir('photos/*.jpg');
-%     dets = template_detect_files(model, fullfile('photos', {files.name}), 'jobs', 4);
+%     [dets, failed] = template_detect_files(model, fullfile('photos', {files.name}), 'jobs', 4);
 %
 %   Errors (template_detect_files:<reason>): badFiles (not names), badOption,
-%   unreadable (a file imread cannot read), and those of TEMPLATE_DETECT.
+%   badModel, and the option errors of TEMPLATE_DETECT.
 %
-%   See also TEMPLATE_DETECT, scripts/detect.sh.
+%   See also TEMPLATE_DETECT, TEMPLATE_DETECT_FILE, TEMPLATE_DETECT_BATCH.
   caller = 'template_detect_files';
+  persistent noted;                          % the serial-run note once a session, not once a call
   if ischar(files)
     files = {files};
   end
@@ -40,29 +49,41 @@ function dets = template_detect_files(model, files, varargin)
   if ~(isnumeric(jobs) && isscalar(jobs) && isreal(jobs) && jobs >= 1 && jobs == round(jobs))
     error('template_detect_files:badOption', 'template_detect_files: option ''jobs'' must be a whole number >= 1');
   end
-  one = @(f) template_detect(model, read_image(f), rest{:});
+  % The options are checked once, on an image too small for any scale,
+  % rather than failing again for every file.
+  template_detect(model, 0, rest{:});
+
+  % template_detect_file is a function of its own: parcellfun's workers
+  % cannot call a subfunction of this file.
+  one = @(f) template_detect_file(model, f, rest);
+  n = numel(files);
   dets = cell(size(files));
+  failed = cell(size(files));
   octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
-  if jobs > 1 && octave && parallel_package()
-    dets = parcellfun(jobs, one, files, 'UniformOutput', false, 'VerboseLevel', 0);
-    dets = reshape(dets, size(files));
-    return;
-  end
-  if jobs > 1 && ~octave && ~isempty(gcp('nocreate'))
-    parfor k = 1:numel(files)
-      dets{k} = one(files{k});
+  if jobs > 1 && n > 1 && octave && parallel_package()
+    [dets(:), failed(:)] = parcellfun(min(jobs, n), one, files(:), 'UniformOutput', false, 'VerboseLevel', 0);
+  elseif jobs > 1 && n > 1 && ~octave && ~isempty(gcp('nocreate'))
+    parfor k = 1:n
+      [dets{k}, failed{k}] = one(files{k});
     end
-    return;
-  end
-  if jobs > 1
-    if octave
-      fprintf(2, 'template_detect_files: octave-parallel is not installed; the files run one after another\n');
-    else
-      fprintf(2, 'template_detect_files: no parallel pool is open (parpool); the files run one after another\n');
+  else
+    if jobs > 1 && n > 1 && isempty(noted)
+      noted = true;
+      if octave
+        fprintf(2, 'template_detect_files: octave-parallel is not installed; the files run one after another\n');
+      else
+        fprintf(2, 'template_detect_files: no parallel pool is open (parpool); the files run one after another\n');
+      end
+    end
+    for k = 1:n
+      [dets{k}, failed{k}] = one(files{k});
     end
   end
-  for k = 1:numel(files)
-    dets{k} = one(files{k});
+  failed = failed(~cellfun(@isempty, failed));
+  failures = vertcat(struct('file', {}, 'identifier', {}, 'message', {}), failed{:});
+  failures = failures(:);
+  for k = 1:numel(failures)
+    fprintf(2, 'template_detect_files: %s: %s: %s\n', failures(k).file, failures(k).identifier, failures(k).message);
   end
 end
 
@@ -78,23 +99,5 @@ function ok = parallel_package()
   end
 end
 
-function img = read_image(file)
-  try
-    state = warning('off', 'all');
-    [img, map] = imread(file);
-    warning(state);
-  catch err
-    error('template_detect_files:unreadable', 'template_detect_files: cannot read %s: %s', file, err.message);
-  end
-  if ~isempty(map)
-    img = ind2rgb(img, map);
-  end
-  if ndims(img) == 3 && size(img, 3) == 4
-    img = img(:, :, 1:3);
-  elseif ndims(img) == 3 && size(img, 3) == 2
-    img = img(:, :, 1);
-  end
-  if islogical(img)
-    img = double(img);
-  end
-end
+%!error <cell array of file names> template_detect_files(struct(), 42)
+%!error <MODEL> template_detect_files(struct(), {'a.png'})

@@ -1,75 +1,55 @@
 #!/usr/bin/env bash
-# Detections of a learned template in image files, as CSV on the standard output:
+# Detections of a learned template in image files, as CSV:
 #   file,x,y,width,height,angle,scale,score
-# (x the column and y the row of the box's top-left corner, MATLAB's convention).
 #
 #   bash scripts/detect.sh [--shard I/N] [--jobs J] [--threshold T] [--rotations "A B ..."]
-#                          [--list NAMES.txt] MODEL.mat [FILE...]
+#                          [--list NAMES.txt] [--output OUT.csv] MODEL.mat [FILE...]
 #
-# MODEL.mat holds a variable `model` saved from template_learn. --shard I/N
-# takes every N-th file starting from the I-th (I = 1 .. N), so N processes
-# (a Slurm job array, GNU parallel) split one list with no coordination;
-# --jobs J runs J files at once in one process (octave-parallel); --list
-# reads more file names, one a line, after those given as arguments. The
-# plug-ins are taken from build/mex (build them first) or $TEMPLATE_MEX_DIR.
+# Every option, the CSV and the exit status (0 all done, 1 some file failed,
+# 2 a bad call) are those of template_detect_batch (pipeline/, `--help` or
+# `help template_detect_batch`); this script only finds the M-functions and
+# the plug-ins and hands it the arguments. In the source tree the plug-ins
+# come from $TEMPLATE_MEX_DIR, else build/mex; the installed Octave package
+# carries this script as bin/detect.sh, where it loads the package
+# (pkg load orientkernels), and $TEMPLATE_MEX_DIR, if set, goes ahead of it.
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-shard_i=1; shard_n=1; jobs=1; extra=""; names=()
-usage() { echo "usage: bash scripts/detect.sh [--shard I/N] [--jobs J] [--threshold T] [--rotations \"A B\"] [--list NAMES.txt] MODEL.mat [FILE...]" >&2; exit 2; }
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --shard)
-      [ $# -ge 2 ] || usage
-      if [[ ! "$2" =~ ^([0-9]+)/([0-9]+)$ ]]; then echo "detect.sh: --shard takes I/N, got '$2'" >&2; exit 2; fi
-      shard_i=${BASH_REMATCH[1]}; shard_n=${BASH_REMATCH[2]}
-      if [ "$shard_n" -lt 1 ] || [ "$shard_i" -lt 1 ] || [ "$shard_i" -gt "$shard_n" ]; then
-        echo "detect.sh: --shard I/N needs 1 <= I <= N, got $2" >&2; exit 2
-      fi
-      shift 2;;
-    --jobs) [ $# -ge 2 ] || usage; [[ "$2" =~ ^[0-9]+$ ]] || { echo "detect.sh: --jobs takes a number" >&2; exit 2; }; jobs=$2; shift 2;;
-    --threshold) [ $# -ge 2 ] || usage; [[ "$2" =~ ^-?[0-9.eE+-]+$|^-?Inf$ ]] || { echo "detect.sh: --threshold takes a number" >&2; exit 2; }; extra="$extra, 'threshold', $2"; shift 2;;
-    --rotations) [ $# -ge 2 ] || usage; [[ "$2" =~ ^[-0-9.eE+\ pi/*]+$ ]] || { echo "detect.sh: --rotations takes numbers" >&2; exit 2; }; extra="$extra, 'rotations', [$2]"; shift 2;;
-    --list)
-      [ $# -ge 2 ] || usage
-      [ -f "$2" ] || { echo "detect.sh: no list file $2" >&2; exit 2; }
-      mapfile -t listed < "$2"; names+=("${listed[@]}"); shift 2;;
-    --) shift; break;;
-    -*) usage;;
-    *) break;;
-  esac
-done
-[ $# -ge 1 ] || usage
-model=$1; shift
-[ -f "$model" ] || { echo "detect.sh: no model file $model" >&2; exit 2; }
-list=$(mktemp)
-trap 'rm -f "$list"' EXIT
-k=0
-for f in "$@" "${names[@]}"; do
-  [ -n "$f" ] || continue
-  k=$((k + 1))
-  if [ $(( (k - shard_i) % shard_n )) -eq 0 ] && [ "$k" -ge "$shard_i" ]; then
-    printf '%s\n' "$f" >> "$list"
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+if [ -f "$here/../orientkernels_setup.m" ] && [ -d "$here/../pipeline" ]; then
+  DETECT_ROOT=$(cd "$here/.." && pwd)
+  DETECT_MEX=${TEMPLATE_MEX_DIR:-$DETECT_ROOT/build/mex}
+  if [ ! -d "$DETECT_MEX" ]; then
+    echo "detect: no plug-ins in $DETECT_MEX: build them (cmake -S . -B build && cmake --build build)," >&2
+    echo "detect: set TEMPLATE_MEX_DIR to a folder that holds them, or run the installed package's bin/detect.sh" >&2
+    exit 2
   fi
-done
-mexdir=${TEMPLATE_MEX_DIR:-$root/build/mex}
-export DETECT_MODEL="$model" DETECT_LIST="$list"
+else
+  DETECT_ROOT=
+  DETECT_MEX=${TEMPLATE_MEX_DIR:-}
+fi
+# The arguments reach Octave through a file, each ended by a NUL byte, so
+# that no name is ever parsed as Octave code.
+DETECT_ARGS=$(mktemp)
+trap 'rm -f "$DETECT_ARGS"' EXIT
+if [ $# -gt 0 ]; then printf '%s\0' "$@" > "$DETECT_ARGS"; fi
+export DETECT_ROOT DETECT_MEX DETECT_ARGS
+status=0
 octave-cli --no-gui --quiet --norc --no-history --eval "
-  addpath('$mexdir'); addpath('$root/pipeline');
-  warning('off', 'all');
-  s = load(getenv('DETECT_MODEL'), 'model');
-  text = fileread(getenv('DETECT_LIST'));
-  files = strsplit(text, char(10)); files = files(~cellfun(@isempty, files));
-  printf('file,x,y,width,height,angle,scale,score\n');
-  if isempty(files), exit(0); end
-  dets = template_detect_files(s.model, files, 'jobs', $jobs$extra);
-  for k = 1:numel(files)
-    name = files{k};
-    if any(name == ',') || any(name == '\"')
-      name = ['\"' strrep(name, '\"', '\"\"') '\"'];
+  try
+    root = getenv('DETECT_ROOT'); mex = getenv('DETECT_MEX');
+    if isempty(root)
+      pkg('load', 'orientkernels');
+      if ~isempty(mex), addpath(mex); end
+    else
+      % toolbox/ for alloc_map_grid, which an installed package's plug-in
+      % folder does not hold; orientkernels_setup puts the plug-ins ahead of it.
+      addpath(fullfile(root, 'toolbox')); addpath(root);
+      orientkernels_setup(mex);
     end
-    d = dets{k};
-    for i = 1:size(d, 1)
-      printf('%s,%.2f,%.2f,%.2f,%.2f,%.4f,%.4f,%.3f\n', name, d(i, :));
-    end
+  catch err
+    fprintf(2, 'detect: %s\n', err.message); exit(2);
   end
-"
+  fid = fopen(getenv('DETECT_ARGS'), 'r'); raw = fread(fid, Inf, 'char=>char')'; fclose(fid);
+  args = {};
+  if ~isempty(raw), args = strsplit(raw(1:end - 1), char(0), 'CollapseDelimiters', false); end
+  exit(template_detect_batch(args));" || status=$?
+exit $status
