@@ -150,7 +150,7 @@ function result = run_pipeline(varargin)
 
   % 4. The astronaut photograph: one real face at an unknown scale.
   astroFile = fullfile(opts.dataDir, 'astronaut.png');
-  astro = imread(astroFile);
+  astro = template_read_image(astroFile);
   astroTruth = [180 66 92 96];               % the face, eyebrows to chin
   % Is the face the best of all the photograph's windows, and does it clear
   % the model's threshold (what a call with the defaults returns)? Timed

@@ -47,7 +47,9 @@ function status = template_detect_batch(args)
 %   See also TEMPLATE_DETECT_FILES, TEMPLATE_DETECT, TEMPLATE_LEARN.
   if nargin < 1
     printf('%s', usage_text());
-    status = 0;
+    if nargout > 0
+      status = 0;
+    end
     return;
   end
   clock0 = tic;

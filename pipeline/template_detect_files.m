@@ -101,3 +101,20 @@ end
 
 %!error <cell array of file names> template_detect_files(struct(), 42)
 %!error <MODEL> template_detect_files(struct(), {'a.png'})
+%!shared model, file
+%! [model, scene] = template_example();
+%! file = [tempname() '.png'];
+%! imwrite(uint8(round(scene * 255)), file);
+%!test
+%! [dets, failures] = template_detect_files(model, {file, 'no such file.png', file}, 'threshold', -Inf);
+%! assert(size(dets), [1 3]);
+%! assert(dets{2}, []);
+%! assert(dets{3}, dets{1});
+%! assert(dets{1}, template_detect(model, imread(file), 'threshold', -Inf));
+%! assert(size(failures), [1 1]);
+%! assert({failures.file, failures.identifier}, {'no such file.png', 'template_read_image:unreadable'});
+%!test
+%! assert(template_detect_files(model, {file, file}, 'jobs', 2), template_detect_files(model, {file, file}));
+%! delete(file);
+%!error <option 'jobs'> template_detect_files(model, {'a.png'}, 'jobs', 0)
+%!error <threshold> template_detect_files(model, {'a.png'}, 'threshold', 'high')

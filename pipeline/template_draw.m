@@ -2,7 +2,10 @@ function picture = template_draw(model, image, dets)
 %TEMPLATE_DRAW  A picture of detections: boxes and the template fitted to each.
 %   PICTURE = TEMPLATE_DRAW(MODEL, IMAGE, DETS) returns an RGB double image
 %   in [0, 1] of the size of IMAGE (grey or RGB, any class TEMPLATE_DETECT
-%   takes), ready for imwrite, showing IMAGE with each detection of DETS
+%   takes, scaled as TEMPLATE_LEARN and TEMPLATE_DETECT scale it: uint8 by
+%   255, uint16 by 65535, floating point taken as it is and, in the
+%   picture, clipped to [0, 1]; divide a double image in 0..255 by 255
+%   first), ready for imwrite, showing IMAGE with each detection of DETS
 %   (rows [x y width height angle scale score] as TEMPLATE_DETECT returns
 %   them) drawn in colour: its box, and the template's elements re-fitted
 %   to the image there (RENDER_MODEL on the responses of the detection's
@@ -15,19 +18,18 @@ function picture = template_draw(model, image, dets)
 %     imwrite(template_draw(model, img, dets(1:min(3, end), :)), 'found.png');
 %
 %   Errors (template_draw:<reason>): badModel, badImage, badDetections (not
-%   an M x 7 real matrix).
+%   an M x 7 real matrix, a value that is NaN or infinite, or a scale that
+%   is not positive; the message names the row).
 %
 %   See also TEMPLATE_DETECT, RENDER_MODEL.
   caller = 'template_draw';
   template_check_model(model, caller);
   grey = template_gray(image, caller, 'IMAGE');
-  if ~(isnumeric(dets) && isreal(dets) && ismatrix(dets) && (size(dets, 2) == 7 || isempty(dets)) && all(isfinite(dets(:))))
-    error('template_draw:badDetections', 'template_draw: DETS must be an M x 7 matrix [x y width height angle scale score], not %s', mat2str(size(dets)));
-  end
+  check_detections(dets);
   if size(image, 3) == 3
     picture = template_colour(image);
   else
-    picture = repmat(grey, [1 1 3]);
+    picture = repmat(min(1, max(0, grey)), [1 1 3]);
   end
   [r, c] = size(grey);
   colours = [0.1 0.9 0.1; 1 0.9 0; 1 0.5 0; 1 0.2 0.9; 0 0.9 1];
@@ -62,6 +64,21 @@ function picture = template_draw(model, image, dets)
   end
 end
 
+function check_detections(dets)
+  if ~(isnumeric(dets) && isreal(dets) && ismatrix(dets) && (size(dets, 2) == 7 || isempty(dets)))
+    error('template_draw:badDetections', 'template_draw: DETS must be an M x 7 real matrix [x y width height angle scale score], not %s %s', ...
+          mat2str(size(dets)), class(dets));
+  end
+  [row, column] = find(~isfinite(dets), 1);
+  if ~isempty(row)
+    error('template_draw:badDetections', 'template_draw: DETS(%d, %d) is %g; every value must be finite', row, column, dets(row, column));
+  end
+  row = find(dets(:, 6) <= 0, 1);
+  if ~isempty(row)
+    error('template_draw:badDetections', 'template_draw: DETS(%d, 6), the scale, is %g; a scale must be positive', row, dets(row, 6));
+  end
+end
+
 function rgb = template_colour(image)
   switch class(image)
     case 'uint8'
@@ -87,3 +104,28 @@ function a = box_outline(r, c, box, width)
   a(top:bottom, left:min(right, left + w)) = 1;
   a(top:bottom, max(left, right - w):right) = 1;
 end
+
+%!shared model, scene, dets
+%! [model, scene] = template_example();
+%! dets = template_detect(model, scene, 'threshold', -Inf, 'maxDetections', 2);
+%!test
+%! picture = template_draw(model, scene, dets);
+%! assert(size(picture), [96 96 3]);
+%! assert(all(picture(:) >= 0 & picture(:) <= 1));
+%! outside = true(96, 96);
+%! outside(32:65, 32:65) = false;
+%! outside(floor(dets(2, 2)):ceil(dets(2, 2) + dets(2, 4)), floor(dets(2, 1)):ceil(dets(2, 1) + dets(2, 3))) = false;
+%! assert(picture(repmat(outside, [1 1 3])), repmat(scene(outside), 3, 1), 1e-12);
+%!test
+%! % Scaled by class as template_detect scales it: uint8 by 255, and a
+%! % double image above 1 clipped, in a grey picture as in an RGB one.
+%! assert(template_draw(model, uint8(round(scene * 255)), dets), template_draw(model, round(scene * 255) / 255, dets), 1e-12);
+%! bright = template_draw(model, scene * 255, zeros(0, 7));
+%! assert(bright, repmat(min(1, scene * 255), [1 1 3]));
+%! assert(template_draw(model, repmat(scene * 255, [1 1 3]), dets), template_draw(model, scene * 255, dets), 1e-4);
+%!error <DETS\(2, 6\), the scale, is 0> template_draw(model, scene, [dets(1, :); dets(2, 1:5), 0, 1])
+%!error <scale, is -1> template_draw(model, scene, [dets(1, 1:5), -1, 1])
+%!error <DETS\(2, 3\) is NaN> template_draw(model, scene, [dets(1, :); 1 1 NaN 32 0 1 1])
+%!error <DETS\(1, 7\) is Inf> template_draw(model, scene, [1 1 32 32 0 1 Inf])
+%!error <M x 7 real matrix.*\[1 6\]> template_draw(model, scene, zeros(1, 6))
+%!error <badModel|MODEL> template_draw(struct(), scene, dets)

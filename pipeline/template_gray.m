@@ -36,3 +36,11 @@ function s = describe(v)
     s = class(v);
   end
 end
+
+%!assert(template_gray(uint8([0 51 255]), 'f', 'IMAGE'), [0 0.2 1])
+%!assert(template_gray(uint16([0 65535]), 'f', 'IMAGE'), [0 1])
+%!assert(template_gray(single([0.5 300]), 'f', 'IMAGE'), [0.5 300])
+%!assert(template_gray(cat(3, 1, 1, 1), 'f', 'IMAGE'), 0.9999, 1e-12)
+%!error <f: IMAGE must be a real uint8> template_gray(int8(1), 'f', 'IMAGE')
+%!error <X x Y x 3> template_gray(zeros(2, 2, 2), 'f', 'IMAGE')
+%!error <not finite> template_gray([1 NaN], 'f', 'IMAGE')

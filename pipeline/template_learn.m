@@ -254,7 +254,7 @@ function [photos, originals] = background_photos(background, caller)
     background = {};
     for k = 1:numel(names)
       if exist(fullfile(folder, names{k}), 'file')
-        background{end + 1} = imread(fullfile(folder, names{k})); %#ok<AGROW>
+        background{end + 1} = template_read_image(fullfile(folder, names{k})); %#ok<AGROW>
       end
     end
   end

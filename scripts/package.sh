@@ -9,11 +9,13 @@
 #   DESCRIPTION COPYING INDEX NEWS   from package/ (COPYING is LICENSE)
 #   inst/PKG_ADD, inst/PKG_DEL       put inst/pipeline and inst/examples on the path
 #   inst/pipeline/, inst/examples/   the pipeline's M-functions and the examples
+#   bin/detect.sh                    the batch command (scripts/detect.sh)
 #   src/Makefile                     package/Makefile
 #   src/plugins/, src/host/, src/toolbox/ and every folder whose headers or
 #   sources the plug-ins use, copied whole (found by following the includes
 #   of the adapters, the host binding and the plugins/*.sources lists).
-# The URL in DESCRIPTION is PACKAGE_URL, else the git remote "origin".
+# The URL in DESCRIPTION is PACKAGE_URL, else the git remote "origin", and
+# only when it is an http(s) address.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -26,6 +28,12 @@ fi
 name=$(sed -n 's/^Name: *//p' package/DESCRIPTION.in)
 date=$(git log -1 --format=%cs 2>/dev/null || date -u +%F)
 url=${PACKAGE_URL:-$(git remote get-url origin 2>/dev/null || true)}
+# Only a web address is a Url: a clone of a local folder has that folder as
+# its origin, which means nothing on another machine.
+if [ -n "$url" ] && ! [[ $url =~ ^https?:// ]]; then
+  echo "package: '$url' is not an http(s) address: DESCRIPTION has no Url" >&2
+  url=
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -34,12 +42,14 @@ mkdir -p "$pkg/inst" "$pkg/src"
 
 sed -e "s|@VERSION@|$version|" -e "s|@DATE@|$date|" -e "s|@URL@|$url|" package/DESCRIPTION.in |
   { if [ -n "$url" ]; then cat; else grep -v '^Url:'; fi; } > "$pkg/DESCRIPTION"
-[ -n "$url" ] || echo "package: no PACKAGE_URL and no git remote: DESCRIPTION has no Url" >&2
 sed -e "s|@VERSION@|$version|g" package/NEWS > "$pkg/NEWS"
 cp LICENSE "$pkg/COPYING"
 cp package/INDEX "$pkg/INDEX"
 cp package/PKG_ADD package/PKG_DEL "$pkg/inst/"
 cp package/Makefile "$pkg/src/Makefile"
+# The batch command; pkg install copies bin/ into the package's folder.
+mkdir -p "$pkg/bin"
+cp scripts/detect.sh "$pkg/bin/detect.sh"
 
 copy_folder() {  # copy_folder <folder> <destination>: the folder, without build products
   tar -c --exclude='*.o' --exclude='*.mex' --exclude='*.oct' "$1" | tar -x -C "$2"

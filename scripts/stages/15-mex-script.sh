@@ -5,8 +5,8 @@ set -euo pipefail
 root=$(pwd)
 out="$root/build-mexscript"
 rm -rf "$out"
-octave-cli --no-gui --quiet --norc --eval "build_mex('$out');"
-octave-cli --no-gui --quiet --norc --eval "
+octave-cli --no-gui --quiet --norc --no-history --eval "build_mex('$out');"
+octave-cli --no-gui --quiet --norc --no-history --eval "
   addpath('$out'); addpath('$root/examples');
   lists = dir('$root/plugins/*.sources'); bad = 0;
   for k = 1:numel(lists)

@@ -133,7 +133,7 @@ function out_of_memory_has_an_identifier()
   cleanup = onCleanup(@() delete(script));
   seen = {};
   for limit = [700000 1000000]
-    [~, out] = system(sprintf('bash -c "ulimit -v %d; octave-cli --norc --quiet --no-gui %s" 2>&1', limit, script));
+    [~, out] = system(sprintf('bash -c "ulimit -v %d; octave-cli --norc --quiet --no-gui --no-history %s" 2>&1', limit, script));
     outcome = regexp(out, 'outcome=(\S*)', 'tokens', 'once');
     if ~isempty(outcome), seen{end + 1} = outcome{1}; end
   end
