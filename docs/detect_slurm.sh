@@ -1,27 +1,49 @@
 #!/usr/bin/env bash
 # A Slurm job array that finds a learned template in a large collection of
-# photographs: each of the 16 tasks takes every 16th file of one list
-# (task 1 files 1, 17, 33, ...; task 2 files 2, 18, ...), and writes its own
-# CSV. Submit from the repository root, after building the plug-ins
-# (cmake -S . -B build -DCMAKE_BUILD_TYPE=Release && cmake --build build):
+# photographs: task I of N takes every N-th file of one list from the I-th
+# (task 1 files 1, 17, 33, ...; task 2 files 2, 18, ...) and appends its
+# rows to OUTDIR/detections_<I>.csv. Submit from the repository root, after
+# building the plug-ins (cmake -S . -B build && cmake --build build):
 #
 #   find /data/photos -name '*.jpg' | sort > photos.txt
-#   sbatch docs/detect_slurm.sh face_model.mat photos.txt
+#   mkdir -p detections
+#   sbatch docs/detect_slurm.sh face_model.mat photos.txt detections [OPTION...]
 #
-# and join the pieces when all tasks are done (one header kept):
+# (OPTIONs go to the batch command, e.g. --threshold 2). A task that was
+# killed (time limit, node failure) or had files fail keeps every row it
+# wrote: submitting the same command again does only the files still
+# missing. Join the pieces when all tasks are done (one header kept):
 #
-#   awk 'FNR > 1 || NR == 1' detections_*.csv > detections.csv
+#   awk 'FNR > 1 || NR == 1' detections/detections_*.csv > detections.csv
+#
+# With the installed Octave package instead of the source tree, set
+# DETECT_COMMAND to its bin/detect.sh (`pkg list` shows the package folder).
+# Number the array from 1 (--array=1-N, no step): task I is shard I/N.
+#
+# Memory and time: the batch command's peak resident set (GNU time's
+# "Maximum resident set size" of `bash scripts/detect.sh face_model.mat
+# PHOTO`, one process, --jobs 1, a face model learned with template_learn's
+# defaults, default scales, one angle) was measured at 0.36 GB for a 512 x 512
+# photograph (2.7 s), 1.9 GB for 1600 x 1200 (2 Mpixel, 21 s) and 12.8 GB for
+# 4000 x 3000 (12 Mpixel, a phone camera's, 225 s; the times on a busy
+# machine): about 1.05 GB per Mpixel of the largest photograph, plus 0.1 GB.
+# 16G covers 12-Mpixel photographs; for photographs of at most 2 Mpixel,
+# --mem=3G is enough. --jobs J needs J times as much.
 #
 #SBATCH --job-name=detect
 #SBATCH --array=1-16
 #SBATCH --cpus-per-task=1
-#SBATCH --mem=4G
+#SBATCH --mem=16G
 #SBATCH --time=02:00:00
 #SBATCH --output=detect_%A_%a.log
 set -euo pipefail
 model=$1
 list=$2
-bash scripts/detect.sh --shard "$SLURM_ARRAY_TASK_ID/$SLURM_ARRAY_TASK_COUNT" --list "$list" "$model" \
-  > "detections_$(printf '%03d' "$SLURM_ARRAY_TASK_ID").csv"
+outdir=${3:-.}
+shift $(( $# < 3 ? $# : 3 ))
+task=$(( SLURM_ARRAY_TASK_ID - ${SLURM_ARRAY_TASK_MIN:-1} + 1 ))
+bash "${DETECT_COMMAND:-scripts/detect.sh}" --shard "$task/$SLURM_ARRAY_TASK_COUNT" --list "$list" \
+  --output "$outdir/detections_$(printf '%03d' "$task").csv" "$@" "$model"
 # The same split without Slurm, 8 processes on one machine with GNU parallel:
-#   parallel -j 8 'bash scripts/detect.sh --shard {}/8 --list photos.txt face_model.mat > part_{}.csv' ::: $(seq 8)
+#   parallel -j 8 bash scripts/detect.sh --shard {}/8 --list photos.txt \
+#     --output detections/part_{}.csv face_model.mat ::: $(seq 8)
