@@ -5,7 +5,8 @@
 # another loads it, checks that every function comes from the installed
 # package and that help prints from there, and runs pkg test; the Octave
 # test suite then runs against the installed plug-ins (not the build tree),
-# and the package is uninstalled.
+# the installed batch command (bin/detect.sh) runs, and the package is
+# uninstalled.
 set -euo pipefail
 root=$(pwd)
 jobs=${KERNELS_JOBS:-2}
@@ -55,6 +56,19 @@ octave "
   exit(bad > 0);"
 
 OCTAVE_SUITE_LABEL=installed-suite bash "$root/scripts/octave_suite.sh" "pkg load $name;"
+
+# The batch command as the package installs it (bin/detect.sh, which loads
+# the package) gives the rows of the source tree's on the installed plug-ins.
+prefix=$(octave "pkg load $name; p = pkg('list', '$name'); printf('%s', p{1}.dir);")
+octave "pkg load $name; [model, scene] = template_example(); save('$work/model.mat', 'model', '-v7');
+        imwrite(uint8(round(scene * 255)), '$work/scene.png');"
+bash "$prefix/bin/detect.sh" --threshold -Inf "$work/model.mat" "$work/scene.png" > "$work/installed.csv"
+TEMPLATE_MEX_DIR=$(dirname "$(ls "$prefix"/*/peak_pool.mex)") \
+  bash "$root/scripts/detect.sh" --threshold -Inf "$work/model.mat" "$work/scene.png" > "$work/source.csv"
+if [ "$(wc -l < "$work/installed.csv")" -lt 2 ] || ! cmp -s "$work/installed.csv" "$work/source.csv"; then
+  echo "package: bin/detect.sh and scripts/detect.sh disagree"; diff "$work/installed.csv" "$work/source.csv" | head; exit 1
+fi
+echo "package: bin/detect.sh gives the $(( $(wc -l < "$work/installed.csv") - 1 )) rows of scripts/detect.sh"
 
 # -local: as root, pkg would otherwise update the global package list.
 octave "pkg uninstall -local $name;"
