@@ -6,9 +6,9 @@ function status = template_detect_batch(args)
 %     [--shard I/N] [--jobs J] [--threshold T] [--rotations "A B ..."]
 %     [--list NAMES.txt] [--output OUT.csv] MODEL.mat [FILE...]
 %
-%   and returns its exit status: 0 when every file was done, 1 when any
-%   file failed (the others are done all the same), 2 for a bad command
-%   line, model or list (nothing is done). The shell command is
+%   in GNU Octave and returns its exit status: 0 when every file was done,
+%   1 when any file failed (the others are done all the same), 2 for a bad
+%   command line, model or list (nothing is done). The shell command is
 %   scripts/detect.sh in the source tree and bin/detect.sh in the
 %   installed package; TEMPLATE_DETECT_BATCH() with no argument prints
 %   this usage and that script's place.

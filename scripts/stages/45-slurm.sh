@@ -29,6 +29,8 @@ munge_pid=/run/munge/munged.pid
 started_munge=no
 stop_daemons() {
   local pidfile pid
+  # Jobs still queued or running (an sbatch that timed out) go first.
+  if [ -s "$work/slurmctld.pid" ]; then timeout 10 scancel --quiet --user="$(id -un)" 2> /dev/null || true; fi
   for pidfile in "$work/slurmd.pid" "$work/slurmctld.pid" $([ "$started_munge" = yes ] && echo "$munge_pid"); do
     [ -s "$pidfile" ] || continue
     pid=$(cat "$pidfile")
