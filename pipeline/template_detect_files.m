@@ -83,7 +83,11 @@ function [dets, failures] = template_detect_files(model, files, varargin)
   failures = vertcat(struct('file', {}, 'identifier', {}, 'message', {}), failed{:});
   failures = failures(:);
   for k = 1:numel(failures)
-    fprintf(2, 'template_detect_files: %s: %s: %s\n', failures(k).file, failures(k).identifier, failures(k).message);
+    identifier = failures(k).identifier;
+    if isempty(identifier)
+      identifier = '(no identifier)';
+    end
+    fprintf(2, 'template_detect_files: %s: %s: %s\n', failures(k).file, identifier, failures(k).message);
   end
 end
 
