@@ -120,15 +120,15 @@ function parallel_jobs_give_the_detections_of_one_job()
   end
   assert_bits(three, one, 'detections with jobs 3');
   assert(isequal(failedThree, failedOne) && numel(failedOne) == 1, 'jobs 3 reports other failures than jobs 1');
-  [s1, out1] = batch(scratch(), '--threshold', '-Inf', '--list', 'list12.txt', 'model.mat');
-  [s3, out3] = shell_detect('--jobs', '3', '--threshold', '-Inf', '--list', 'list12.txt', 'model.mat');
+  [s1, out1] = batch(scratch(), '--shard', '1/2', '--threshold', '-Inf', '--list', 'list12.txt', 'model.mat');
+  [s3, out3] = shell_detect('--jobs', '3', '--shard', '1/2', '--threshold', '-Inf', '--list', 'list12.txt', 'model.mat');
   assert(s1 == 0 && s3 == 0, 'exit status %d with jobs 1, %d with jobs 3', s1, s3);
   assert(strcmp(out3, out1), 'the CSV of --jobs 3 differs from that of one job');
 end
 
 function missing_file_keeps_every_other_row()
   [status, out, err] = shell_detect('--threshold', '-Inf', 'model.mat', 'p01.png', 'gone.png', 'p02.png');
-  [alone, want] = shell_detect('--threshold', '-Inf', 'model.mat', 'p01.png', 'p02.png');
+  [alone, want] = batch(scratch(), '--threshold', '-Inf', 'model.mat', 'p01.png', 'p02.png');
   assert(status == 1 && alone == 0, 'exit status %d with a missing file, %d without', status, alone);
   assert(strcmp(out, want), 'the rows of the other files changed with a missing file among them');
   assert(isequal(files_of(out), {'p01.png', 'p02.png'}));
@@ -146,7 +146,7 @@ function shards_take_their_share()
     got = files_of(out);
     assert(isequal(got, fx.names(cases{k, 2})), '--shard %s took %s', cases{k, 1}, strjoin(got, ' '));
   end
-  [~, alone] = shell_detect('--threshold', '-Inf', 'model.mat', 'p08.png');
+  [~, alone] = batch(scratch(), '--threshold', '-Inf', 'model.mat', 'p08.png');
   [~, shard] = shell_detect('--shard', '08/12', '--threshold', '-Inf', '--list', 'list12.txt', 'model.mat');
   assert(strcmp(shard, alone), '--shard 08/12 gives other rows than p08.png alone');
 end
