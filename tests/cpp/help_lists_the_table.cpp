@@ -117,7 +117,7 @@ TEST(HelpListsTheTable, NamesAndOrderOfTheArguments) {
     ASSERT_EQ(help.call.size(), static_cast<size_t>(table.count)) << "arguments in the help's call line";
     for (int k = 0; k < table.count; ++k) {
         const std::string& placeholder = help.call[k];
-        const std::string name = table.entries[k].name;
+        const std::string name = table[k].name;
         SCOPED_TRACE("argument " + std::to_string(k + 1) + " (" + name + "), " + placeholder + " in the help");
         auto said = help.said.find(placeholder);
         ASSERT_NE(said, help.said.end()) << "the help does not describe " << placeholder;
