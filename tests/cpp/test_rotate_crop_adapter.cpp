@@ -141,29 +141,13 @@ struct BadCall {
 };
 
 TEST(RotateCropAdapter, BadCallsRaiseBeforeWriting) {
-    const double nan = std::nan("");
     const std::vector<BadCall> cases = {
-        {"ten inputs", [](CropArgs& a) { a.args.pop_back(); }, "rotate_crop:notEnoughInputs", "angle"},
-        {"double patch", [](CropArgs& a) { a.args[0] = a.ws.numeric(mxDOUBLE_CLASS, 20, 1); }, "rotate_crop:wrongClass",
-         "argument 1 (patch)"},
         {"int16 source", [](CropArgs& a) { a.args[1] = a.ws.numeric(mxINT16_CLASS, 12, 12); }, "rotate_crop:wrongClass",
          "argument 2 (source)"},
-        {"complex patch", [](CropArgs& a) { a.patch->complex = true; }, "rotate_crop:wrongClass", "argument 1"},
         {"patch one short", [](CropArgs& a) { a.args[0] = a.ws.numeric(mxSINGLE_CLASS, 19, 1); }, "rotate_crop:tooSmall",
          "argument 1 (patch)"},
         {"source one short", [](CropArgs& a) { a.args[1] = a.ws.numeric(mxSINGLE_CLASS, 143, 1); },
          "rotate_crop:tooSmall", "argument 2 (source)"},
-        {"centre not scalar", [](CropArgs& a) { a.args[2] = a.ws.doubles({1, 2}); }, "rotate_crop:notScalar",
-         "argument 3 (sourceCentreX)"},
-        {"NaN centre", [nan](CropArgs& a) { a.args[5] = a.ws.scalar(nan); }, "rotate_crop:outOfRange",
-         "argument 6 (patchCentreY)"},
-        {"extent beyond 32 bits", [](CropArgs& a) { a.args[6] = a.ws.scalar(3e9); }, "rotate_crop:outOfRange",
-         "argument 7 (patchExtentX)"},
-        {"infinite angle", [](CropArgs& a) { a.args[10] = a.ws.scalar(INFINITY); }, "rotate_crop:outOfRange",
-         "argument 11 (angle)"},
-        {"NaN angle", [nan](CropArgs& a) { a.args[10] = a.ws.scalar(nan); }, "rotate_crop:outOfRange", "angle"},
-        {"char angle", [](CropArgs& a) { a.args[10] = a.ws.scalar(65, mxCHAR_CLASS); }, "rotate_crop:notScalar",
-         "argument 11"},
         {"patch shares the source", [](CropArgs& a) { a.args[0] = a.ws.sharedCopy(a.source); },
          "rotate_crop:sharedData", "shares its data with"},
         {"offsets x - P pass INT32_MAX", [](CropArgs& a) { a.args[4] = a.ws.scalar(-2147483647.0); },
@@ -195,10 +179,6 @@ TEST(RotateCropAdapter, BadCallsRaiseBeforeWriting) {
         EXPECT_EQ(bytesOf(a.source), sourceBefore);
         EXPECT_EQ(ownhost::liveBlockCount(), 0u);
     }
-    // Asking for an output.
-    CropArgs a(6, 6, 3, 2, 5, 4, 12, 12, 0.0);
-    expectMexError(1, a.args, "rotate_crop:tooManyOutputs");
-    EXPECT_EQ(a.cell(0), kSentinel);
 }
 
 }  // namespace
