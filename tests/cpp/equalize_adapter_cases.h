@@ -2,7 +2,7 @@
 // adapter: included by each test file after it defines
 //   EqualizeValue        the working type (float or double)
 //   kFunction            the plug-in's name
-//   kMapClass, kOtherClass  the class of its maps and the other precision's
+//   kMapClass            the class of its maps
 // Runs the real mexFunction in the own host.
 #include <gtest/gtest.h>
 
