@@ -13,33 +13,18 @@
 
 #include <cmath>
 #include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "fuzz/seed_calls.h"
 #include "host/intake.h"
 #include "host/own/own_host.h"
+#include "tests/cpp/expect_mex_error.h"
 
 namespace {
 
 using ownhost::Workspace;
 typedef std::vector<const mxArray*> Args;
-
-// The bytes of every array reachable from the arguments, cells included.
-std::vector<std::vector<unsigned char>> snapshot(const Args& args) {
-    std::vector<std::vector<unsigned char>> all;
-    std::function<void(const mxArray*)> add = [&](const mxArray* a) {
-        if (a == nullptr) return;
-        if (mxIsCell(a)) {
-            for (size_t c = 0; c < mxGetNumberOfElements(a); ++c) add(mxGetCell(a, c));
-            return;
-        }
-        if (a->storage != nullptr) all.push_back(*a->storage);
-    };
-    for (const mxArray* a : args) add(a);
-    return all;
-}
 
 std::string argumentText(int k) {
     return "argument " + std::to_string(k + 1) + " (" + pluginArguments()[k].name + ")";
@@ -60,7 +45,7 @@ std::string outcomeOf(const std::function<void(Workspace&, Args&)>& spoil, int n
     Workspace ws;
     Args args = fuzzseeds::seedCalls(ws).at(0);
     spoil(ws, args);
-    const auto before = snapshot(args);
+    const auto before = argumentBytes(args);
     std::string reason;
     try {
         ownhost::callMex(nlhs, args);
@@ -69,7 +54,7 @@ std::string outcomeOf(const std::function<void(Workspace&, Args&)>& spoil, int n
         EXPECT_EQ(e.identifier.compare(0, prefix.size(), prefix), 0) << e.identifier;
         reason = e.identifier.substr(prefix.size());
         *message = e.what();
-        EXPECT_EQ(snapshot(args), before) << "a rejected call wrote";
+        EXPECT_EQ(argumentBytes(args), before) << "a rejected call wrote";
     }
     EXPECT_EQ(ownhost::liveBlockCount(), 0u);
     return reason;

@@ -98,22 +98,6 @@ struct JpArgs {
     }
 };
 
-// The bytes of every array reachable from the arguments, cells included.
-std::vector<std::vector<unsigned char>> snapshot(const std::vector<const mxArray*>& args) {
-    std::vector<std::vector<unsigned char>> all;
-    std::function<void(const mxArray*)> add = [&](const mxArray* a) {
-        if (a == nullptr) return;
-        if (mxIsCell(a)) {
-            for (size_t c = 0; c < mxGetNumberOfElements(a); ++c) add(mxGetCell(a, c));
-            return;
-        }
-        const unsigned char* d = static_cast<const unsigned char*>(mxGetData(a));
-        all.emplace_back(d, d + mxGetNumberOfElements(a) * ownhost::elementSize(mxGetClassID(a)));
-    };
-    for (const mxArray* a : args) add(a);
-    return all;
-}
-
 template <class T>
 std::vector<T> copyOf(const mxArray* a) {
     return std::vector<T>(dataOf<T>(a), dataOf<T>(a) + mxGetNumberOfElements(a));
@@ -279,9 +263,9 @@ TEST(JointPursuitAdapter, BadCallsRaiseBeforeWritingAnything) {
         SCOPED_TRACE(c.what);
         JpArgs a;
         c.spoil(a);
-        const auto before = snapshot(a.args);
+        const auto before = argumentBytes(a.args);
         expectMexError(c.nlhs, a.args, c.identifier, c.mentions);
-        EXPECT_EQ(snapshot(a.args), before) << "an array changed";
+        EXPECT_EQ(argumentBytes(a.args), before) << "an array changed";
         EXPECT_EQ(ownhost::liveBlockCount(), 0u);
     }
 }
