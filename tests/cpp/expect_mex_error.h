@@ -36,3 +36,29 @@ inline std::vector<std::vector<unsigned char>> argumentBytes(const std::vector<c
     for (const mxArray* a : args) add(a);
     return all;
 }
+
+// One bad call of an adapter test's table: `spoil` makes one fault in a
+// fixture of a valid call, whose `args` are then the call's arguments.
+template <class Fixture>
+struct BadCall {
+    const char* what;
+    std::function<void(Fixture&)> spoil;
+    std::string identifier;
+    std::string mentions;
+    int nlhs = 0;
+};
+
+// Each call, made on a fresh fixture from `make`, raises its error naming
+// what it should, writes nothing and leaves no memory behind.
+template <class Fixture, class Make>
+void expectBadCalls(const std::vector<BadCall<Fixture>>& cases, Make make) {
+    for (const BadCall<Fixture>& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture a = make();
+        c.spoil(a);
+        const auto before = argumentBytes(a.args);
+        expectMexError(c.nlhs, a.args, c.identifier, c.mentions);
+        EXPECT_EQ(argumentBytes(a.args), before) << "a rejected call wrote";
+        EXPECT_EQ(ownhost::liveBlockCount(), 0u);
+    }
+}

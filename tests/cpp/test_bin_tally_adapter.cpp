@@ -118,15 +118,8 @@ TEST(BinTallyAdapter, NothingToTallyIsValid) {
     }
 }
 
-struct BadCall {
-    const char* what;
-    std::function<void(TallyArgs&)> spoil;
-    std::string identifier;
-    std::string mentions;
-};
-
 TEST(BinTallyAdapter, BadCallsRaiseBeforeWriting) {
-    const std::vector<BadCall> cases = {
+    const std::vector<BadCall<TallyArgs>> cases = {
         {"negative orientation count", [](TallyArgs& a) { a.args[1] = a.ws.scalar(-0.6); }, "bin_tally:outOfRange",
          "argument 2 (orientationCount)"},
         {"too few cells", [](TallyArgs& a) { a.args[0] = a.ws.scalar(3); }, "bin_tally:tooSmall", "argument 3"},
@@ -137,15 +130,7 @@ TEST(BinTallyAdapter, BadCallsRaiseBeforeWriting) {
         {"bins share a map", [](TallyArgs& a) { a.args[8] = a.ws.sharedCopy(mxGetCell(a.maps, 1)); },
          "bin_tally:sharedData", "argument 9 (bins)"},
     };
-    for (const BadCall& c : cases) {
-        SCOPED_TRACE(c.what);
-        TallyArgs a(2, 2, 8, 5, 1, 0.5, 4, 1.0);
-        c.spoil(a);
-        const auto before = a.values();
-        expectMexError(0, a.args, c.identifier, c.mentions);
-        EXPECT_EQ(a.values(), before);
-        EXPECT_EQ(ownhost::liveBlockCount(), 0u);
-    }
+    expectBadCalls(cases, [] { return TallyArgs(2, 2, 8, 5, 1, 0.5, 4, 1.0); });
 }
 
 }  // namespace

@@ -179,21 +179,13 @@ TEST(JointPursuitAdapter, RunsTheKernelOnTheGatheredArraysAndLeavesOnlyThePointe
     EXPECT_EQ(common[0], 0.0f);
 }
 
-struct BadCall {
-    const char* what;
-    std::function<void(JpArgs&)> spoil;
-    std::string identifier;
-    std::string mentions;
-    int nlhs = 0;
-};
-
 TEST(JointPursuitAdapter, BadCallsRaiseBeforeWritingAnything) {
     auto set = [](int index, double value) { return [=](JpArgs& a) { a.args[index] = a.ws.scalar(value); }; };
     auto setCell = [](mxArray* JpArgs::*grid, int cell, std::function<mxArray*(JpArgs&)> make) {
         return [=](JpArgs& a) { a.ws.setCell(a.*grid, cell, make(a)); };
     };
     const std::string id = "joint_pursuit:";
-    const std::vector<BadCall> cases = {
+    const std::vector<BadCall<JpArgs>> cases = {
         {"S above O", set(A_S, 4), id + "outOfRange", "argument 3 (orientationShiftLimit)"},
         {"responseRows below N", set(A_R, 1), id + "outOfRange", "argument 5 (responseRows)"},
         {"empty interior along x", set(A_X, 2 * 1 + 2 * 2 + 2), id + "outOfRange", "argument 7 (extentX)"},
@@ -259,15 +251,7 @@ TEST(JointPursuitAdapter, BadCallsRaiseBeforeWritingAnything) {
         {"sparse mask", [](JpArgs& a) { const_cast<mxArray*>(mxGetCell(a.masks, 2))->sparse = true; }, id + "wrongClass",
          "cell 3"},
     };
-    for (const BadCall& c : cases) {
-        SCOPED_TRACE(c.what);
-        JpArgs a;
-        c.spoil(a);
-        const auto before = argumentBytes(a.args);
-        expectMexError(c.nlhs, a.args, c.identifier, c.mentions);
-        EXPECT_EQ(argumentBytes(a.args), before) << "an array changed";
-        EXPECT_EQ(ownhost::liveBlockCount(), 0u);
-    }
+    expectBadCalls(cases, [] { return JpArgs(); });
 }
 
 }  // namespace

@@ -208,16 +208,9 @@ TEST(MatchScoreAdapter, CompactArraysAreRefusedWhereWrittenAndReadWhereRead) {
     }
 }
 
-struct BadCall {
-    const char* what;
-    std::function<void(ScoreArgs&)> spoil;
-    std::string identifier;
-    std::string mentions;
-};
-
 TEST(MatchScoreAdapter, BadCallsRaiseBeforeWriting) {
     auto cellOf = [](const mxArray* cells, int k) { return const_cast<mxArray*>(mxGetCell(cells, k)); };
-    const std::vector<BadCall> cases = {
+    const std::vector<BadCall<ScoreArgs>> cases = {
         {"more images than cells", [](ScoreArgs& a) { a.args[0] = a.ws.scalar(3); }, "match_score:tooSmall",
          "argument 11 (pooledMaps)"},
         {"region reaching outside", [](ScoreArgs& a) { a.args[15] = a.ws.scalar(0.5); }, "match_score:outOfRange",
@@ -258,15 +251,7 @@ TEST(MatchScoreAdapter, BadCallsRaiseBeforeWriting) {
         {"peak score shares a score map", [](ScoreArgs& a) { a.args[12] = a.ws.sharedCopy(mxGetCell(a.scores, 1)); },
          "match_score:sharedData", "peakScore"},
     };
-    for (const BadCall& c : cases) {
-        SCOPED_TRACE(c.what);
-        ScoreArgs a({11, 8}, {9, 14}, 2, 0.3);
-        c.spoil(a);
-        const auto before = a.snapshot();
-        expectMexError(0, a.args, c.identifier, c.mentions);
-        EXPECT_EQ(a.snapshot(), before);
-        EXPECT_EQ(ownhost::liveBlockCount(), 0u);
-    }
+    expectBadCalls(cases, [] { return ScoreArgs({11, 8}, {9, 14}, 2, 0.3); });
 }
 
 }  // namespace

@@ -18,11 +18,6 @@ using ownhost::Workspace;
 
 const uint32_t kSentinel = 0xDEADBEEFu;
 
-std::vector<unsigned char> bytesOf(const mxArray* a) {
-    const unsigned char* p = static_cast<const unsigned char*>(mxGetData(a));
-    return std::vector<unsigned char>(p, p + mxGetNumberOfElements(a) * ownhost::elementSize(mxGetClassID(a)));
-}
-
 // An R x C matrix holding 100 * i + j at (i, j), and an output with two
 // sentinels beyond R * C.
 struct MirrorArgs {
@@ -84,15 +79,8 @@ TEST(MirrorColumnsAdapter, CountsBelowOneJudgeNeitherArray) {
     }
 }
 
-struct BadCall {
-    const char* what;
-    std::function<void(MirrorArgs&)> spoil;
-    std::string identifier;
-    std::string mentions;
-};
-
 TEST(MirrorColumnsAdapter, BadCallsRaiseBeforeWriting) {
-    const std::vector<BadCall> cases = {
+    const std::vector<BadCall<MirrorArgs>> cases = {
         {"logical input", [](MirrorArgs& a) { a.args[1] = a.ws.numeric(mxLOGICAL_CLASS, 3, 4); },
          "mirror_columns:wrongClass", "argument 2 (matrix)"},
         {"sparse input", [](MirrorArgs& a) { a.matrix->sparse = true; }, "mirror_columns:wrongClass", "argument 2"},
@@ -104,17 +92,7 @@ TEST(MirrorColumnsAdapter, BadCallsRaiseBeforeWriting) {
         {"output shares the input", [](MirrorArgs& a) { a.args[0] = a.ws.sharedCopy(a.matrix); },
          "mirror_columns:sharedData", "shares its data with"},
     };
-    for (const BadCall& c : cases) {
-        SCOPED_TRACE(c.what);
-        MirrorArgs a(3, 4, 3, 4);
-        c.spoil(a);
-        const std::vector<unsigned char> outBefore = bytesOf(a.args[0]);
-        const std::vector<unsigned char> inBefore = bytesOf(a.matrix);
-        expectMexError(0, a.args, c.identifier, c.mentions);
-        EXPECT_EQ(bytesOf(a.args[0]), outBefore);
-        EXPECT_EQ(bytesOf(a.matrix), inBefore);
-        EXPECT_EQ(ownhost::liveBlockCount(), 0u);
-    }
+    expectBadCalls(cases, [] { return MirrorArgs(3, 4, 3, 4); });
 }
 
 }  // namespace

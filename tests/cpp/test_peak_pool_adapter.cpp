@@ -138,15 +138,8 @@ TEST(PeakPoolAdapter, LimitsBeyondEveryMapPoolLikeTheFullNeighbourhood) {
     }
 }
 
-struct BadCall {
-    const char* what;
-    std::function<void(PoolArgs&)> spoil;
-    std::string identifier;
-    std::string mentions;
-};
-
 TEST(PeakPoolAdapter, BadCallsRaiseBeforeWriting) {
-    const std::vector<BadCall> cases = {
+    const std::vector<BadCall<PoolArgs>> cases = {
         {"more images than extents", [](PoolArgs& a) { a.args[0] = a.ws.scalar(3); }, "peak_pool:tooSmall",
          "argument 2 (extentsX)"},
         {"S above O", [](PoolArgs& a) { a.args[5] = a.ws.scalar(3); }, "peak_pool:outOfRange",
@@ -160,25 +153,7 @@ TEST(PeakPoolAdapter, BadCallsRaiseBeforeWriting) {
         {"sparse response map",
          [](PoolArgs& a) { const_cast<mxArray*>(mxGetCell(a.responses, 0))->sparse = true; }, "peak_pool:wrongClass", ""},
     };
-    for (const BadCall& c : cases) {
-        SCOPED_TRACE(c.what);
-        PoolArgs a({4, 5}, {5, 4}, 2, 1, 1);
-        c.spoil(a);
-        std::vector<std::vector<float>> before;
-        for (int k = 0; k < 4; ++k) {
-            const mxArray* p = mxGetCell(a.pooled, k);
-            if (p != nullptr) before.emplace_back(ownhost::dataOf<float>(p), ownhost::dataOf<float>(p) + mxGetNumberOfElements(p));
-        }
-        expectMexError(0, a.args, c.identifier, c.mentions);
-        size_t b = 0;
-        for (int k = 0; k < 4; ++k) {
-            const mxArray* p = mxGetCell(a.pooled, k);
-            if (p == nullptr) continue;
-            EXPECT_EQ(std::vector<float>(ownhost::dataOf<float>(p), ownhost::dataOf<float>(p) + mxGetNumberOfElements(p)),
-                      before[b++]);
-        }
-        EXPECT_EQ(ownhost::liveBlockCount(), 0u);
-    }
+    expectBadCalls(cases, [] { return PoolArgs({4, 5}, {5, 4}, 2, 1, 1); });
 }
 
 }  // namespace

@@ -182,15 +182,8 @@ TEST(RenderModelAdapter, LimitsBeyondEveryElementDrawLikeTheFullNeighbourhood) {
     }
 }
 
-struct BadCall {
-    const char* what;
-    std::function<void(RenderArgs&)> spoil;
-    std::string identifier;
-    std::string mentions;
-};
-
 TEST(RenderModelAdapter, BadCallsRaiseBeforeWriting) {
-    const std::vector<BadCall> cases = {
+    const std::vector<BadCall<RenderArgs>> cases = {
         {"S above O", [](RenderArgs& a) { a.args[5] = a.ws.scalar(4); }, "render_model:outOfRange",
          "argument 6 (orientationShiftLimit)"},
         {"huge neighbourhood from a far element",
@@ -254,15 +247,7 @@ TEST(RenderModelAdapter, BadCallsRaiseBeforeWriting) {
          [](RenderArgs& a) { a.ws.setCell(a.canvases, 0, a.ws.sharedCopy(mxGetCell(a.canvases, 1))); },
          "render_model:sharedData", "argument 14 (canvases), cell 1"},
     };
-    for (const BadCall& c : cases) {
-        SCOPED_TRACE(c.what);
-        RenderArgs a;
-        c.spoil(a);
-        const auto before = a.snapshot();
-        expectMexError(0, a.args, c.identifier, c.mentions);
-        EXPECT_EQ(a.snapshot(), before);
-        EXPECT_EQ(ownhost::liveBlockCount(), 0u);
-    }
+    expectBadCalls(cases, [] { return RenderArgs(); });
 }
 
 }  // namespace

@@ -21,11 +21,6 @@ using ownhost::Workspace;
 const uint32_t kSentinel = 0xDEADBEEFu;
 const double kHalfPi = 1.5707963267948966;  // the double nearest pi / 2
 
-std::vector<unsigned char> bytesOf(const mxArray* a) {
-    const unsigned char* p = static_cast<const unsigned char*>(mxGetData(a));
-    return std::vector<unsigned char>(p, p + mxGetNumberOfElements(a) * ownhost::elementSize(mxGetClassID(a)));
-}
-
 // A W x H patch (plus two sentinels) and an SW x SH source whose cell (x, y)
 // holds 1000 * x + y, as arguments of one call.
 struct CropArgs {
@@ -133,15 +128,8 @@ TEST(RotateCropAdapter, ArraysTheCallDoesNotTouchMayBeAnything) {
     }
 }
 
-struct BadCall {
-    const char* what;
-    std::function<void(CropArgs&)> spoil;
-    std::string identifier;
-    std::string mentions;
-};
-
 TEST(RotateCropAdapter, BadCallsRaiseBeforeWriting) {
-    const std::vector<BadCall> cases = {
+    const std::vector<BadCall<CropArgs>> cases = {
         {"int16 source", [](CropArgs& a) { a.args[1] = a.ws.numeric(mxINT16_CLASS, 12, 12); }, "rotate_crop:wrongClass",
          "argument 2 (source)"},
         {"patch one short", [](CropArgs& a) { a.args[0] = a.ws.numeric(mxSINGLE_CLASS, 19, 1); }, "rotate_crop:tooSmall",
@@ -166,19 +154,9 @@ TEST(RotateCropAdapter, BadCallsRaiseBeforeWriting) {
          },
          "rotate_crop:outOfRange", "source x positions"},
     };
-    for (const BadCall& c : cases) {
-        SCOPED_TRACE(c.what);
-        // 5 x 4 patch centred at (3, 2), from a 12 x 12 source, at angle 0:
-        // x - P runs -2..2, y - Q runs -1..2.
-        CropArgs a(6, 6, 3, 2, 5, 4, 12, 12, 0.0);
-        c.spoil(a);
-        const std::vector<unsigned char> patchBefore = bytesOf(a.args[0]);
-        const std::vector<unsigned char> sourceBefore = bytesOf(a.source);
-        expectMexError(0, a.args, c.identifier, c.mentions);
-        EXPECT_EQ(bytesOf(a.args[0]), patchBefore);
-        EXPECT_EQ(bytesOf(a.source), sourceBefore);
-        EXPECT_EQ(ownhost::liveBlockCount(), 0u);
-    }
+    // A 5 x 4 patch centred at (3, 2), from a 12 x 12 source, at angle 0:
+    // x - P runs -2..2, y - Q runs -1..2.
+    expectBadCalls(cases, [] { return CropArgs(6, 6, 3, 2, 5, 4, 12, 12, 0.0); });
 }
 
 }  // namespace

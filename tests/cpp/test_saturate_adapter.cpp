@@ -103,15 +103,8 @@ TEST(SaturateAdapter, ValidEdgeCalls) {
     EXPECT_EQ(wide.values()[0][2], 1.5f);  // beyond X * Y
 }
 
-struct BadCall {
-    const char* what;
-    std::function<void(SaturateArgs&)> spoil;
-    std::string identifier;
-    std::string mentions;
-};
-
 TEST(SaturateAdapter, BadCallsRaiseBeforeWriting) {
-    const std::vector<BadCall> cases = {
+    const std::vector<BadCall<SaturateArgs>> cases = {
         {"more images than extents", [](SaturateArgs& a) { a.args[0] = a.ws.scalar(3); }, "saturate:tooSmall",
          "argument 2 (extentsX)"},
         {"too few cells", [](SaturateArgs& a) { a.args[3] = a.ws.scalar(3); }, "saturate:tooSmall", "argument 6"},
@@ -120,15 +113,7 @@ TEST(SaturateAdapter, BadCallsRaiseBeforeWriting) {
         {"sparse map", [](SaturateArgs& a) { const_cast<mxArray*>(mxGetCell(a.maps, 0))->sparse = true; },
          "saturate:wrongClass", "cell 1"},
     };
-    for (const BadCall& c : cases) {
-        SCOPED_TRACE(c.what);
-        SaturateArgs a({4, 5}, {5, 4}, 2, 1.0);
-        c.spoil(a);
-        const auto before = a.values();
-        expectMexError(0, a.args, c.identifier, c.mentions);
-        EXPECT_EQ(a.values(), before);
-        EXPECT_EQ(ownhost::liveBlockCount(), 0u);
-    }
+    expectBadCalls(cases, [] { return SaturateArgs({4, 5}, {5, 4}, 2, 1.0); });
 }
 
 }  // namespace
