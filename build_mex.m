@@ -6,10 +6,12 @@ function build_mex(outdir)
 %   (.mexw64), Linux (.mexa64) and macOS (.mexmaci64 / .mexmaca64). Then
 %   addpath(OUTDIR) is all that is needed; help <name> prints the help.
 %
-%   Results are exact only without floating-point contraction and fast-math:
+%   Every file gets C++17 and the flags that keep results exact, from
+%   plugins/build.lists (the lists the CMake and package builds read too):
 %   with GCC and Clang (including Apple's, which contracts a*b+c into FMA by
-%   default) every file gets -ffp-contract=off; with MSVC /fp:precise (never
-%   /fp:fast or /fp:contract). Every file also gets C++17.
+%   default) -ffp-contract=off -fno-fast-math, with MSVC /fp:precise (never
+%   /fp:fast or /fp:contract). Each plug-in links its adapter, the host
+%   binding and base sources listed there, and its plugins/<name>.sources.
 %
 %   See also PEAK_POOL, ALLOC_MAP_GRID.
   root = fileparts(mfilename('fullpath'));
@@ -21,22 +23,22 @@ function build_mex(outdir)
   end
   objdir = fullfile(outdir, 'obj');
   is_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
-  % The host binding; what it shares with every kernel (the dispatch, the
-  % thread pool and the call's settings) comes with each plug-in's list.
-  host_sources = {'host/intake.cpp', 'host/scratch.cpp', 'host/call_environment.cpp'};
+  lists = read_build_lists(fullfile(root, 'plugins', 'build.lists'));
+  % What every plug-in links besides its adapter and its own list.
+  shared_sources = [lists.host, lists.base];
 
-  lists = dir(fullfile(root, 'plugins', '*.sources'));
-  if isempty(lists)
+  plugins = dir(fullfile(root, 'plugins', '*.sources'));
+  if isempty(plugins)
     error('build_mex:noPlugins', 'build_mex: no plugins/*.sources found under %s.', root);
   end
-  [flags, restore] = compiler_flags(is_octave);
+  [flags, restore] = compiler_flags(is_octave, lists);
   cleanup = onCleanup(restore);
   include = ['-I' root];
 
   compiled = containers.Map();
-  for k = 1:numel(lists)
-    name = regexprep(lists(k).name, '\.sources$', '');
-    sources = [{['plugins/' name '.cpp']}, host_sources, read_source_list(fullfile(root, 'plugins', lists(k).name))];
+  for k = 1:numel(plugins)
+    name = regexprep(plugins(k).name, '\.sources$', '');
+    sources = [{['plugins/' name '.cpp']}, shared_sources, read_source_list(fullfile(root, 'plugins', plugins(k).name))];
     objects = cell(1, numel(sources));
     for s = 1:numel(sources)
       src = sources{s};
@@ -55,7 +57,29 @@ function build_mex(outdir)
   for k = 1:numel(helpers)
     copyfile(fullfile(root, 'toolbox', helpers(k).name), fullfile(outdir, helpers(k).name));
   end
-  fprintf('build_mex: %d plug-ins in %s\n', numel(lists), outdir);
+  fprintf('build_mex: %d plug-ins in %s\n', numel(plugins), outdir);
+end
+
+% The lists of plugins/build.lists as a struct of cell arrays of strings: a
+% line is a list's name and some of its entries; '#' starts a comment.
+function lists = read_build_lists(file)
+  lists = struct();
+  lines = regexp(fileread(file), '\r?\n', 'split');
+  for k = 1:numel(lines)
+    words = strsplit(strtrim(regexprep(lines{k}, '#.*', '')));
+    if isempty(words{1})
+      continue;
+    end
+    if ~isfield(lists, words{1})
+      lists.(words{1}) = {};
+    end
+    lists.(words{1}) = [lists.(words{1}), words(2:end)];
+  end
+  for name = {'host', 'base', 'exact', 'exact_msvc', 'unsafe'}
+    if ~isfield(lists, name{1})
+      error('build_mex:badLists', 'build_mex: %s has no list ''%s''.', file, name{1});
+    end
+  end
 end
 
 function sources = read_source_list(file)
@@ -96,12 +120,15 @@ function link_one(outdir, name, objects, flags, is_octave)
   end
 end
 
-function [flags, restore] = compiler_flags(is_octave)
-  % Octave's mex reads the compiler flags from the environment.
+function [flags, restore] = compiler_flags(is_octave, lists)
+  exact = strjoin(lists.exact, ' ');
+  % Octave's mex reads the compiler flags from the environment; mkoctfile
+  % adds -fopenmp of its own, which the last -fno-openmp undoes.
   if is_octave
     old = getenv('CXXFLAGS');
-    base = strtrim(mkoctfile('-p', 'CXXFLAGS'));
-    setenv('CXXFLAGS', [base ' -std=c++17 -ffp-contract=off -fno-fast-math -pthread']);
+    base = strsplit(strtrim(mkoctfile('-p', 'CXXFLAGS')));
+    base = strjoin(base(~ismember(base, lists.unsafe)), ' ');
+    setenv('CXXFLAGS', [base ' -std=c++17 ' exact ' -fno-openmp -pthread']);
     flags = {};
     restore = @() setenv('CXXFLAGS', old);
     return;
@@ -112,9 +139,9 @@ function [flags, restore] = compiler_flags(is_octave)
     error('build_mex:noCompiler', 'build_mex: no C++ compiler is selected; run mex -setup C++.');
   end
   if ~isempty(strfind(lower(cc.ShortName), 'msvc'))
-    flags = {'COMPFLAGS=$COMPFLAGS /std:c++17 /fp:precise'};
+    flags = {['COMPFLAGS=$COMPFLAGS /std:c++17 ' strjoin(lists.exact_msvc, ' ')]};
   else
     % GCC, MinGW-w64 and Clang (Linux, Windows, macOS).
-    flags = {'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off -fno-fast-math -pthread'};
+    flags = {['CXXFLAGS=$CXXFLAGS -std=c++17 ' exact ' -pthread']};
   end
 end

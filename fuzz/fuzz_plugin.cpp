@@ -12,7 +12,7 @@
 //    past the allocation budget (a huge but valid request).
 //
 // With KERNELS_WRITE_SEEDS=<folder> in the environment the target writes its
-// seed calls (fuzz/seed_calls.h) there as inputs, after checking that the
+// seed calls (fuzz/seeds/<name>.cpp) there as inputs, after checking that the
 // plug-in accepts each one, and exits. With KERNELS_DESCRIBE=1 it prints each
 // input's arguments before the call (to read a finding: run the target on
 // the finding's file).
@@ -118,7 +118,7 @@ std::vector<std::vector<uint8_t>> sharingVariants(const std::vector<uint8_t>& by
 // not accepted or not encoded exactly.
 bool writeSeeds(const std::string& folder) {
     ownhost::Workspace ws;
-    const std::vector<std::vector<const mxArray*>> calls = fuzzseeds::seedCalls(FUZZ_PLUGIN, ws);
+    const std::vector<std::vector<const mxArray*>> calls = fuzzseeds::seedCalls(ws);
     bool good = true;
     size_t sharing = 0;
     for (size_t k = 0; k < calls.size(); ++k) {

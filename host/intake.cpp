@@ -5,7 +5,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 
 #include "core/round_arg.h"
 #include "core/scratch.h"
@@ -160,21 +159,9 @@ void failCall(const Intake& in, const char* reason, const char* format, ...) {
     raise(in.function, reason, message);
 }
 
-Intake beginIntake(const char* function, const char* const* names, int argumentCount, int nlhs, int nrhs,
-                   const mxArray* prhs[]) {
-    Intake in = {function, names, nrhs, prhs, nullptr, 0, 0, nullptr, 0, {}};
-    nameScratchOwner(function);
-    if (nlhs > 0) {
-        failCall(in, "tooManyOutputs",
-                 "returns no outputs; it writes its results into the arrays it is given.");
-    }
-    if (nrhs < argumentCount) {
-        failCall(in, "notEnoughInputs", "expects %d input arguments, got %d; the first missing one is %s.",
-                 argumentCount, nrhs, names[nrhs < 0 ? 0 : nrhs]);
-    }
-    applyCallEnvironment(in);
-    return in;
-}
+namespace {
+
+void checkWritable(const Intake& in, int index, const mxArray* array, int64_t cell);
 
 double realScalar(const Intake& in, int index) {
     const mxArray* array = argument(in, index);
@@ -226,14 +213,6 @@ const void* typedArray(Intake& in, int index, ArrayKind kind, int64_t need, Acce
     return mxGetData(array);
 }
 
-const double* doubleArray(Intake& in, int index, int64_t need, Access access) {
-    return static_cast<const double*>(typedArray(in, index, ArrayKind::Double, need, access));
-}
-
-double* writableDoubleArray(Intake& in, int index, int64_t need) {
-    return static_cast<double*>(const_cast<void*>(typedArray(in, index, ArrayKind::Double, need, Access::Written)));
-}
-
 void checkIntegerEntries(const Intake& in, int index, const double* values, int64_t count, int64_t lo, int64_t hi) {
     for (int64_t k = 0; k < count; ++k) {
         const double value = values[k];
@@ -243,6 +222,8 @@ void checkIntegerEntries(const Intake& in, int index, const double* values, int6
         }
     }
 }
+
+}  // namespace
 
 const mxArray* cellArgument(const Intake& in, int index, int64_t need) {
     const mxArray* array = argument(in, index);
@@ -261,11 +242,6 @@ namespace {
 void* checkedCellData(Intake& in, int index, const mxArray* cells, int64_t cell, ArrayKind kind, int64_t need,
                       Access access, const mxArray* storageNames);
 }  // namespace
-
-void* cellData(Intake& in, int index, const mxArray* cells, int64_t cell, ArrayKind kind, int64_t need,
-               Access access) {
-    return checkedCellData(in, index, cells, cell, kind, need, access, nullptr);
-}
 
 namespace {
 
@@ -298,11 +274,13 @@ void* checkedCellData(Intake& in, int index, const mxArray* cells, int64_t cell,
 
 }  // namespace
 
+namespace {
 void reserveBlocks(Intake& in, int64_t count) {
     in.blocks = static_cast<DataBlock*>(mxCalloc(static_cast<size_t>(count > 0 ? count : 1), sizeof(DataBlock)));
     in.blockCount = 0;
     in.blockCapacity = count;
 }
+}  // namespace
 
 void checkSharing(Intake& in) {
     if (in.blocks == nullptr) return;
@@ -337,18 +315,10 @@ int64_t checkedProduct(int64_t a, int64_t b) {
 // ---- Argument tables --------------------------------------------------------
 
 const char* argumentName(const Intake& in, int index) {
-    return in.table != nullptr ? in.table[index].name : in.names[index];
+    return (*in.table)[index].name;
 }
 
 namespace {
-
-int64_t resolve(const Intake& in, const Bound& bound) {
-    return bound.argument < 0 ? bound.constant : static_cast<int64_t>(in.values[bound.argument]) + bound.constant;
-}
-
-bool isScalarForm(Form form) {
-    return form != Form::Array && form != Form::IntegerVector && form != Form::Cells;
-}
 
 // Bytes of one element of a numeric or logical array, 0 for anything else.
 size_t classBytes(const mxArray* array) {
@@ -449,8 +419,6 @@ void checkWritableCell(const Intake& in, int index, const mxArray* array, int64_
     if (!isFullStorage(storage)) failNotWritable(in, index, cell, storage);
 }
 
-}  // namespace
-
 void checkWritable(const Intake& in, int index, const mxArray* array, int64_t cell) {
     if (array == nullptr || !hostNamesStorage()) return;
     char storage[64];
@@ -458,8 +426,10 @@ void checkWritable(const Intake& in, int index, const mxArray* array, int64_t ce
     if (!isFullStorage(storage)) failNotWritable(in, index, cell, storage);
 }
 
-Intake beginIntake(const ArgumentTable& table, int nlhs, int nrhs, const mxArray* prhs[], void* record) {
-    Intake in = {table.function, nullptr, nrhs, prhs, nullptr, 0, 0, table.entries, table.count, {}};
+}  // namespace
+
+void beginIntake(Intake& in, const ArgumentTable& table, int nlhs, int nrhs, const mxArray* prhs[]) {
+    in = Intake{table.function, &table, nrhs, prhs, nullptr, 0, 0, {}};
     nameScratchOwner(table.function);
     if (nlhs > 0) {
         failCall(in, "tooManyOutputs", "returns no outputs; it writes its results into the arrays it is given.");
@@ -469,59 +439,55 @@ Intake beginIntake(const ArgumentTable& table, int nlhs, int nrhs, const mxArray
                  table.count, nrhs, argumentName(in, nrhs < 0 ? 0 : nrhs));
     }
     applyCallEnvironment(in);
-    for (int k = 0; k < table.count; ++k) {
-        const Argument& a = table.entries[k];
-        switch (a.form) {
-            case Form::IntegerScalar: in.values[k] = integerScalar(in, k, resolve(in, a.lo), resolve(in, a.hi)); break;
-            case Form::RealScalar: in.values[k] = realScalar(in, k); break;
-            case Form::FiniteScalar: in.values[k] = finiteScalar(in, k); break;
-            case Form::PositiveScalar: in.values[k] = positiveScalar(in, k); break;
-            case Form::AboveZeroScalar: {
-                const double value = realScalar(in, k);
-                if (!(value > 0.0)) failArgument(in, k, "outOfRange", "must be greater than 0, got %g.", value);
-                in.values[k] = value;
-                break;
-            }
-            default: break;
-        }
-        if (record == nullptr || a.field < 0 || !isScalarForm(a.form)) continue;
-        unsigned char* field = static_cast<unsigned char*>(record) + a.field;
-        if (a.form == Form::IntegerScalar) {
-            const int32_t value = static_cast<int32_t>(in.values[k]);
-            std::memcpy(field, &value, sizeof value);
-        } else {
-            std::memcpy(field, &in.values[k], sizeof in.values[k]);
-        }
+}
+
+double readScalar(Intake& in, int index, int64_t lo, int64_t hi) {
+    double value = 0.0;
+    switch ((*in.table)[index].form) {
+        case Form::IntegerScalar: value = integerScalar(in, index, lo, hi); break;
+        case Form::RealScalar: value = realScalar(in, index); break;
+        case Form::FiniteScalar: value = finiteScalar(in, index); break;
+        case Form::PositiveScalar: value = positiveScalar(in, index); break;
+        case Form::AboveZeroScalar:
+            value = realScalar(in, index);
+            if (!(value > 0.0)) failArgument(in, index, "outOfRange", "must be greater than 0, got %g.", value);
+            break;
+        default: failCall(in, "tooLarge", "internal error: argument %d is not a scalar.", index + 1);
     }
-    // The sharing registry: one block for each array and scalar, one for each
-    // cell of a cell argument.
+    in.values[index] = value;
+    return value;
+}
+
+void reserveRegistry(Intake& in) {
+    // One block for each array and scalar, one for each cell of a cell argument.
+    const ArgumentTable& table = *in.table;
     int64_t capacity = 0;
     for (int k = 0; k < table.count; ++k) {
-        const bool cells = table.entries[k].form == Form::Cells;
-        capacity += cells ? (mxIsCell(prhs[k]) ? static_cast<int64_t>(mxGetNumberOfElements(prhs[k])) : 0) : 1;
+        const bool cells = table[k].form == Form::Cells;
+        capacity += cells ? (mxIsCell(in.prhs[k]) ? static_cast<int64_t>(mxGetNumberOfElements(in.prhs[k])) : 0) : 1;
     }
     reserveBlocks(in, capacity);
-    // A written one-element array could be the same data as a scalar: the
-    // scalars take part in the sharing check.
     for (int k = 0; k < table.count; ++k) {
-        if (isScalarForm(table.entries[k].form) && classBytes(prhs[k]) > 0) {
-            registerBlock(in, prhs[k], k, -1, classBytes(prhs[k]), false);
+        if (isScalarForm(table[k].form) && classBytes(in.prhs[k]) > 0) {
+            registerBlock(in, in.prhs[k], k, -1, classBytes(in.prhs[k]), false);
         }
     }
-    return in;
 }
 
 void* arrayData(Intake& in, int index, int64_t need) {
     if (need <= 0) return nullptr;  // nothing of it is read or written
-    const Argument& a = in.table[index];
+    const ArgumentInfo& a = (*in.table)[index];
     return const_cast<void*>(typedArray(in, index, a.kind, need, a.access));
 }
 
-const double* integerVector(Intake& in, int index, int64_t count) {
-    const Argument& a = in.table[index];
+const double* integerVector(Intake& in, int index, int64_t count, int64_t lo, int64_t hi) {
     const double* values = static_cast<const double*>(arrayData(in, index, count));
-    checkIntegerEntries(in, index, values, count, resolve(in, a.lo), resolve(in, a.hi));
+    checkIntegerEntries(in, index, values, count, lo, hi);
     return values;
+}
+
+int64_t cellsOfGrid(int32_t rows, int32_t columns, int64_t cellRows) {
+    return (rows < 1 || columns < 1) ? 0 : (rows - 1) + checkedProduct(cellRows, columns - 1) + 1;
 }
 
 int64_t CellNeed::of(int32_t row) const {
@@ -533,8 +499,8 @@ int64_t CellNeed::of(int32_t row) const {
 }
 
 void** gatherCells(Intake& in, int index, int32_t rows, int32_t columns, int64_t cellRows, const CellNeed& need) {
-    const Argument& a = in.table[index];
-    const int64_t cellCount = (rows < 1 || columns < 1) ? 0 : (rows - 1) + checkedProduct(cellRows, columns - 1) + 1;
+    const ArgumentInfo& a = (*in.table)[index];
+    const int64_t cellCount = cellsOfGrid(rows, columns, cellRows);
     const mxArray* cells = cellArgument(in, index, cellCount);
     // Asked before any cell's data is: the host's first mxGetData of a
     // compact array replaces it by its full copy.
@@ -553,7 +519,7 @@ void** gatherCells(Intake& in, int index, int32_t rows, int32_t columns, int64_t
             // data with a written cell.
             const mxArray* array = mxGetCell(cells, static_cast<mwIndex>(cell));
             if (array != nullptr && isKind(array, a.kind) && mxGetNumberOfElements(array) > 0) {
-                entry = cellData(in, index, cells, cell, a.kind, 1, Access::Read);
+                entry = checkedCellData(in, index, cells, cell, a.kind, 1, Access::Read, nullptr);
             }
         }
     }
@@ -613,18 +579,5 @@ void checkShiftedEntries(const Intake& in, int index, const double* values, int6
                          static_cast<long long>(k + 1), roundArg(values[k]), argumentName(in, shiftIndex),
                          shiftIndex + 1, shift, static_cast<long long>(sum));
         }
-    }
-}
-
-void gatherArrays(Intake& in, void* record) {
-    for (int k = 0; k < in.tableCount; ++k) {
-        const Argument& a = in.table[k];
-        if (a.field < 0 || (a.form != Form::Array && a.form != Form::IntegerVector)) continue;
-        int64_t count = 1;
-        for (int index : {a.count.first, a.count.second}) {
-            if (index >= 0) count = checkedProduct(count, static_cast<int64_t>(in.values[index]));
-        }
-        const void* data = a.form == Form::IntegerVector ? integerVector(in, k, count) : arrayData(in, k, count);
-        std::memcpy(static_cast<unsigned char*>(record) + a.field, &data, sizeof data);
     }
 }

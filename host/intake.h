@@ -1,10 +1,13 @@
 #pragma once
 // Argument intake shared by every entry adapter: reads and checks the
-// positional arguments before anything is written, and raises a clear error
-// (identifier "<function>:<reason>", a message naming the argument and its
-// 1-based position) for anything the kernel could not safely use. Messages
-// do not repeat the function name: Octave prefixes it, MATLAB shows it in its
+// arguments before anything is written, and raises a clear error (identifier
+// "<function>:<reason>", a message naming the argument and its 1-based
+// position) for anything the kernel could not safely use. Messages do not
+// repeat the function name: Octave prefixes it, MATLAB shows it in its
 // "Error using" line.
+//
+// This file is the untyped half, by argument number; host/argument_table.h
+// is what adapters use: the table of arguments and the call record it fills.
 //
 // Errors are raised through the host, which may unwind without running
 // destructors: nothing here owns memory, and adapters keep no C++ object that
@@ -12,7 +15,8 @@
 //
 // Reasons used in identifiers:
 //   notEnoughInputs, tooManyOutputs, notScalar, outOfRange, wrongClass,
-//   tooSmall, missingCell, sharedData, notWritable, tooLarge, outOfMemory
+//   tooSmall, missingCell, sharedData, notWritable, tooLarge, outOfMemory,
+//   badThreads, badSimd
 #include <cstddef>
 #include <cstdint>
 
@@ -26,14 +30,6 @@ enum class ArrayKind {
 
 enum class Access { Read, Written };
 
-struct DataBlock;  // one array's data range, for the sharing check
-
-// ---- Argument tables --------------------------------------------------------
-// Each adapter declares its arguments once, one line each, in argument order:
-// name, form, element class, read or written, and for integers their range.
-// The intake reads every scalar of the table when the call begins, and the
-// arrays and cells as the adapter gathers them.
-
 enum class Form {
     IntegerScalar,    // through roundArg, within lo..hi
     RealScalar,       // any real value
@@ -45,148 +41,82 @@ enum class Form {
     Cells,            // a cell array of arrays of the kind (a map grid or list)
 };
 
-// A range bound: a constant, or the value of an earlier integer argument plus
-// a constant (S <= O is {argument O, plus 0}).
-struct Bound {
-    int64_t constant;
-    int argument;
-    constexpr Bound(int64_t value) : constant(value), argument(-1) {}  // NOLINT: implicit on purpose
-    constexpr Bound(int64_t plus, int index) : constant(plus), argument(index) {}
-};
-constexpr Bound valueOf(int index, int64_t plus = 0) {
-    return Bound(plus, index);
+inline bool isScalarForm(Form form) {
+    return form != Form::Array && form != Form::IntegerVector && form != Form::Cells;
 }
 
-// The elements an array must hold: the product of the values of one or two
-// integer arguments (a value below 0 counts as 0).
-struct Count {
-    int first;
-    int second;
-};
-constexpr Count countOf(int first, int second = -1) {
-    return {first, second};
-}
-
-struct Argument {
+// What a table says of one argument, without the call record it fills.
+struct ArgumentInfo {
     const char* name;
     Form form;
     ArrayKind kind;  // arrays and cells
     Access access;
-    Bound lo;        // integer scalars and vectors
-    Bound hi;
-    ptrdiff_t field;  // where the call record takes the value (int32_t for
-                      // integers, double for reals, the data pointer for
-                      // arrays), or -1
-    Count count;      // arrays with a field: the elements they must hold
+    int64_t lo;      // integer scalars and vectors: the constant part of each bound
+    int64_t hi;
+    bool loFollows;  // the bound adds the value of an earlier integer argument
+    bool hiFollows;
 };
 
-// The place of a field in the adapter's call record, `Record` where it is used.
-#define RECORD_FIELD(name) static_cast<ptrdiff_t>(offsetof(Record, name))
-
+// A plug-in's arguments, by number: names, forms and bounds.
 struct ArgumentTable {
     const char* function;  // the plug-in's name, also the identifier prefix
-    const Argument* entries;
     int count;
+    const void* entries;
+    const ArgumentInfo& (*entry)(const void* entries, int index);
+
+    const ArgumentInfo& operator[](int index) const { return entry(entries, index); }
 };
+
+// Each plug-in's adapter defines this, so that tests can compare its table
+// with its help text and derive the generic bad calls from it.
+const ArgumentTable& pluginArguments();
 
 const int kMaxArguments = 32;
 
-template <size_t N>
-constexpr ArgumentTable argumentTable(const char* function, const Argument (&entries)[N]) {
-    static_assert(N <= kMaxArguments, "the intake keeps the scalars of at most kMaxArguments arguments");
-    return {function, entries, static_cast<int>(N)};
-}
-
-// Each plug-in's adapter defines this, so that tests can compare its table
-// with the argument list of its help text.
-const ArgumentTable& pluginArguments();
-
-namespace arg {
-constexpr int64_t kMin = INT32_MIN;
-constexpr int64_t kMax = INT32_MAX;
-constexpr ArrayKind kDouble = ArrayKind::Double;
-constexpr ArrayKind kSingle = ArrayKind::Single;
-constexpr ArrayKind kFourByte = ArrayKind::FourByte;
-constexpr Access kRead = Access::Read;
-constexpr Access kWritten = Access::Written;
-constexpr Argument integer(const char* name, Bound lo, Bound hi, ptrdiff_t field = -1) {
-    return {name, Form::IntegerScalar, ArrayKind::Double, Access::Read, lo, hi, field, {-1, -1}};
-}
-constexpr Argument real(const char* name, ptrdiff_t field = -1) {
-    return {name, Form::RealScalar, ArrayKind::Double, Access::Read, 0, 0, field, {-1, -1}};
-}
-constexpr Argument finite(const char* name, ptrdiff_t field = -1) {
-    return {name, Form::FiniteScalar, ArrayKind::Double, Access::Read, 0, 0, field, {-1, -1}};
-}
-constexpr Argument positive(const char* name, ptrdiff_t field = -1) {
-    return {name, Form::PositiveScalar, ArrayKind::Double, Access::Read, 0, 0, field, {-1, -1}};
-}
-constexpr Argument aboveZero(const char* name, ptrdiff_t field = -1) {
-    return {name, Form::AboveZeroScalar, ArrayKind::Double, Access::Read, 0, 0, field, {-1, -1}};
-}
-constexpr Argument array(const char* name, ArrayKind kind, Access access = Access::Read) {
-    return {name, Form::Array, kind, access, 0, 0, -1, {-1, -1}};
-}
-constexpr Argument array(const char* name, ArrayKind kind, Access access, Count count, ptrdiff_t field) {
-    return {name, Form::Array, kind, access, 0, 0, field, count};
-}
-constexpr Argument integers(const char* name, Bound lo, Bound hi) {
-    return {name, Form::IntegerVector, ArrayKind::Double, Access::Read, lo, hi, -1, {-1, -1}};
-}
-constexpr Argument integers(const char* name, Bound lo, Bound hi, Count count, ptrdiff_t field) {
-    return {name, Form::IntegerVector, ArrayKind::Double, Access::Read, lo, hi, field, count};
-}
-constexpr Argument cells(const char* name, ArrayKind kind, Access access = Access::Read) {
-    return {name, Form::Cells, kind, access, 0, 0, -1, {-1, -1}};
-}
-}  // namespace arg
+struct DataBlock;  // one array's data range, for the sharing check
 
 struct Intake {
-    const char* function;      // the plug-in's name, also the identifier prefix
-    const char* const* names;  // argument names by position (null with a table)
+    const char* function;  // the plug-in's name, also the identifier prefix
+    const ArgumentTable* table;
     int nrhs;
     const mxArray* const* prhs;
     DataBlock* blocks;  // sharing registry, from the host allocator
     int64_t blockCount;
     int64_t blockCapacity;
-    const Argument* table;  // the argument table, or null
-    int tableCount;
-    double values[kMaxArguments];  // the scalars of a table, integers already rounded
+    double values[kMaxArguments];  // the scalars, integers already rounded
 };
 
 // The name of argument `index`.
 const char* argumentName(const Intake& in, int index);
 
-// Begins the intake of a table: checks nlhs and the input count, reads and
-// checks every scalar of the table in argument order (storing each that has
-// a field into the call record), and reserves the sharing registry for every
-// array, scalar and cell the arguments hold.
-Intake beginIntake(const ArgumentTable& table, int nlhs, int nrhs, const mxArray* prhs[], void* record = nullptr);
+// Checks nlhs (the plug-ins return nothing) and that the table's arguments
+// were all passed (extra trailing inputs are ignored), then applies the
+// call's environment (host/call_environment.h).
+void beginIntake(Intake& in, const ArgumentTable& table, int nlhs, int nrhs, const mxArray* prhs[]);
 
-// The value of a scalar of the table.
-inline int32_t integerValue(const Intake& in, int index) {
-    return static_cast<int32_t>(in.values[index]);
-}
-inline double realValue(const Intake& in, int index) {
-    return in.values[index];
-}
+// Reads and checks scalar argument `index` by its form (integers round into
+// lo..hi), keeps it in in.values and returns it.
+double readScalar(Intake& in, int index, int64_t lo, int64_t hi);
 
-// The data of an array argument of the table, of its kind and with at least
-// `need` elements, registered for the sharing check; a written one must be
-// writable (see checkWritable). With need == 0 the call reads and writes
-// nothing of it: its class and size are not judged and the result may be null.
+// Reserves the sharing registry for every array, scalar and cell the
+// arguments hold, and registers the scalars: a written one-element array
+// could be the same data as a scalar.
+void reserveRegistry(Intake& in);
+
+// The data of array argument `index`, of its kind and with at least `need`
+// elements, registered for the sharing check; a written one must be writable
+// (see below). With need == 0 the call reads and writes nothing of it: its
+// class and size are not judged and the result is null.
 void* arrayData(Intake& in, int index, int64_t need);
-template <class T>
-T* arrayOf(Intake& in, int index, int64_t need) {
-    return static_cast<T*>(arrayData(in, index, need));
-}
-// An integer vector of the table: at least `count` entries, each rounding
-// into the table's range.
-const double* integerVector(Intake& in, int index, int64_t count);
+// An integer vector: at least `count` entries, each rounding into lo..hi.
+const double* integerVector(Intake& in, int index, int64_t count, int64_t lo, int64_t hi);
 
-// Gathers every array and integer vector of the table that has a field, in
-// argument order, each with the count the table gives, into the call record.
-void gatherArrays(Intake& in, void* record);
+// Cells a grid of rows x columns maps takes from a cell array of cellRows
+// rows: the map of row i and column j is cell i + cellRows * j.
+int64_t cellsOfGrid(int32_t rows, int32_t columns, int64_t cellRows);
+
+// Cell argument `index` must be a cell array of at least `need` cells.
+const mxArray* cellArgument(const Intake& in, int index, int64_t need);
 
 // Elements each cell of a grid must hold: `each` for every cell, or X_i * Y_i
 // from the extent vectors for the cells of row i; with `onlyRow` >= 0 the
@@ -208,33 +138,33 @@ inline CellNeed onlyRow(int32_t row, int64_t each) {
     return {each, nullptr, nullptr, row};
 }
 
-// Gathers a grid of rows x columns maps from a cell argument of the table,
-// the map of row i and column j from cell i + cellRows * j, into a pointer
-// table of rows * columns entries numbered i + rows * j (left to the host,
-// which reclaims it when the call ends). The cell array must hold every cell
-// read. A cell with nothing to read or write may hold anything; it is still
-// registered for the sharing check when it is a non-empty array of the kind.
+// Gathers a grid of rows x columns maps from cell argument `index` (cell
+// i + cellRows * j) into a pointer table of rows * columns entries numbered
+// i + rows * j (left to the host, which reclaims it when the call ends). The
+// cell array must hold every cell read. A cell with nothing to read or write
+// may hold anything; it is still registered for the sharing check when it is
+// a non-empty array of the kind. Written cells must be writable: a host may
+// hand a plug-in a temporary full copy of an array it stores in a compact
+// form (Octave does so for ranges, diagonal and permutation matrices and
+// lazily kept index results), so a write would never reach the caller; such
+// an array is refused as notWritable, for arrays as for cells.
 void** gatherCells(Intake& in, int index, int32_t rows, int32_t columns, int64_t cellRows, const CellNeed& need);
-template <class T>
-T** gatherGrid(Intake& in, int index, int32_t rows, int32_t columns, int64_t cellRows, const CellNeed& need) {
-    return static_cast<T**>(static_cast<void*>(gatherCells(in, index, rows, columns, cellRows, need)));
-}
 
-// Writability: a host may hand a plug-in a temporary full copy of an array it
-// stores in a compact form (Octave does so for ranges, diagonal and
-// permutation matrices and lazily kept index results), so a write would never
-// reach the caller. Such an array is refused as notWritable, naming the
-// argument (and cell) and how to make a writable one. The gathering functions
-// check every array they return for writing; this is the check itself.
-void checkWritable(const Intake& in, int index, const mxArray* array, int64_t cell);
+// Every non-empty written block that overlaps any other registered block is
+// an error; then the registry is released.
+void checkSharing(Intake& in);
+
+// Raise "<function>:<reason>" with a message that starts with the argument
+// (and, for failCell, the cell: 0-based number, shown 1-based).
+[[noreturn]] void failArgument(const Intake& in, int index, const char* reason, const char* format, ...);
+[[noreturn]] void failCell(const Intake& in, int index, int64_t cell, const char* reason, const char* format, ...);
+[[noreturn]] void failCall(const Intake& in, const char* reason, const char* format, ...);
+// Unless `holds`, failArgument.
+void require(const Intake& in, int index, bool holds, const char* reason, const char* format, ...);
 
 // A neighbour table of O orientations and the limits L and S (argument
 // `index` is L) must be countable in 32 bits and addressable: tooLarge if not.
 void checkNeighbourhood(const Intake& in, int index, int32_t O, int32_t L, int32_t S);
-
-// Unless `holds`, raises "<function>:<reason>" with a message that starts with
-// the argument (failArgument as a check).
-void require(const Intake& in, int index, bool holds, const char* reason, const char* format, ...);
 
 // Entry `entry` (0-based) of a double vector, the only one read, through
 // roundArg: it must be finite and fit 32 bits; `what` says what it is.
@@ -251,49 +181,5 @@ void checkNondecreasing(const Intake& in, int index, const double* values, int64
 // scratch memory asked for (host/scratch.cpp); set by beginIntake.
 void nameScratchOwner(const char* function);
 
-// ---- Older, positional interface (still used by tests of the helpers) ------
-
-// Checks nlhs (the plug-ins return nothing) and that at least argumentCount
-// inputs were passed; extra trailing inputs are ignored.
-Intake beginIntake(const char* function, const char* const* names, int argumentCount, int nlhs, int nrhs,
-                   const mxArray* prhs[]);
-
-// Raises "<function>:<reason>" with a message that starts with the argument.
-[[noreturn]] void failArgument(const Intake& in, int index, const char* reason, const char* format, ...);
-// The same, naming a cell of the argument (0-based number, shown 1-based).
-[[noreturn]] void failCell(const Intake& in, int index, int64_t cell, const char* reason, const char* format, ...);
-[[noreturn]] void failCall(const Intake& in, const char* reason, const char* format, ...);
-
-// Scalars: a real, non-sparse numeric or logical array of exactly one element.
-double realScalar(const Intake& in, int index);
-double finiteScalar(const Intake& in, int index);
-double positiveScalar(const Intake& in, int index);  // finite and > 0
-// Integer scalars go through roundArg; the rounded value must lie in lo..hi.
-int32_t integerScalar(const Intake& in, int index, int64_t lo, int64_t hi);
-
-// Arrays of the given kind with at least `need` elements (need may be 0).
-// Registered for the sharing check when a registry is reserved.
-const double* doubleArray(Intake& in, int index, int64_t need, Access access = Access::Read);
-double* writableDoubleArray(Intake& in, int index, int64_t need);
-const void* typedArray(Intake& in, int index, ArrayKind kind, int64_t need, Access access = Access::Read);
-
-// Entries 0..count-1 of a double vector, read through roundArg: each must be
-// finite, within 32 bits, and (after rounding) within lo..hi.
-void checkIntegerEntries(const Intake& in, int index, const double* values, int64_t count, int64_t lo, int64_t hi);
-
-// A cell array with at least `need` cells.
-const mxArray* cellArgument(const Intake& in, int index, int64_t need);
-// The data of one cell of a cell argument: it must hold an array of the kind
-// with at least `need` elements. With need == 0 nothing is checked or
-// registered (the kernel never reads it) and the result may be null.
-void* cellData(Intake& in, int index, const mxArray* cells, int64_t cell, ArrayKind kind, int64_t need,
-               Access access);
-
-// Sharing check: reserve room for `count` blocks before reading the arrays,
-// then check once they are all read. Every non-empty written block that
-// overlaps any other registered block is an error.
-void reserveBlocks(Intake& in, int64_t count);
-void checkSharing(Intake& in);
-
-// 64-bit helpers for sizes: a * b, saturating at INT64_MAX for non-negative a, b.
+// a * b for sizes: 0 when either is 0 or below, saturating at INT64_MAX.
 int64_t checkedProduct(int64_t a, int64_t b);

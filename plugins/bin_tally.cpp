@@ -1,49 +1,41 @@
 // bin_tally: checks the arguments, gathers the map grid, saturates it and
 // tallies its inner region into the bins.
-#include <cstdint>
-
-#include "host/intake.h"
+#include "host/argument_table.h"
 #include "maputil/bin_tally.h"
 
 namespace {
 
-enum { IN_N, IN_O, IN_MAPS, IN_MARGIN, IN_X, IN_Y, IN_WIDTH, IN_COUNT, IN_BINS, IN_LEVEL };
-
-using Record = BinTallyCall;
-const Argument kArguments[] = {
-    arg::integer("imageCount", 0, arg::kMax, RECORD_FIELD(imageCount)),
-    arg::integer("orientationCount", 0, arg::kMax, RECORD_FIELD(orientationCount)),
-    arg::cells("responseMaps", arg::kDouble, arg::kWritten),
-    arg::integer("margin", 0, arg::kMax, RECORD_FIELD(margin)),
-    arg::integer("extentX", arg::kMin, arg::kMax, RECORD_FIELD(extentX)),
-    arg::integer("extentY", arg::kMin, arg::kMax, RECORD_FIELD(extentY)),
-    arg::aboveZero("binWidth", RECORD_FIELD(binWidth)),  // +Inf is accepted
-    arg::integer("binCount", 1, arg::kMax, RECORD_FIELD(binCount)),
-    arg::array("bins", arg::kDouble, arg::kWritten, countOf(IN_COUNT), RECORD_FIELD(bins)),
-    arg::aboveZero("saturationLevel", RECORD_FIELD(saturationLevel)),
+using C = BinTallyCall;
+using A = ArgumentsOf<C>;
+const Argument<C> kArguments[] = {
+    A::integer("imageCount", &C::imageCount, 0, A::kMax),
+    A::integer("orientationCount", &C::orientationCount, 0, A::kMax),
+    // Every map is written. Any X and Y are valid; a region with nothing to
+    // tally leaves the count at 0 and the bins divided by zero.
+    A::cells("responseMaps", &C::responseMaps,
+             A::grid(&C::imageCount, &C::orientationCount).holding(A::countOf(&C::extentX, &C::extentY))),
+    A::integer("margin", &C::margin, 0, A::kMax),
+    A::integer("extentX", &C::extentX, A::kMin, A::kMax),
+    A::integer("extentY", &C::extentY, A::kMin, A::kMax),
+    A::aboveZero("binWidth", &C::binWidth),  // +Inf is accepted
+    A::integer("binCount", &C::binCount, 1, A::kMax),
+    A::array("bins", &C::bins, A::countOf(&C::binCount)),
+    A::aboveZero("saturationLevel", &C::saturationLevel),
 };
-const ArgumentTable kTable = argumentTable("bin_tally", kArguments);
+
+void run(const PluginIntake<C>&, C& call) {
+    call.count = 0;
+    binTally(call);
+}
+
+const Plugin<C> kPlugin = plugin("bin_tally", kArguments, run);
 
 }  // namespace
 
 const ArgumentTable& pluginArguments() {
-    return kTable;
+    return kPlugin.table;
 }
 
 void mexFunction(int nlhs, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[]) {
-    // Check the arguments. Any X and Y are valid; a region with nothing to
-    // tally leaves the count at 0 and the bins divided by zero.
-    BinTallyCall call = {};
-    Intake in = beginIntake(kTable, nlhs, nrhs, prhs, &call);
-    const int32_t N = call.imageCount, O = call.orientationCount;
-    const int64_t need = (call.extentX < 1 || call.extentY < 1) ? 0 : static_cast<int64_t>(call.extentX) * call.extentY;
-
-    // Gather the grid and the bins; every one of them is written.
-    call.responseMaps = {gatherGrid<double>(in, IN_MAPS, N, O, N, everyCell(need)), N};
-    gatherArrays(in, &call);
-    checkSharing(in);
-
-    // Do the job.
-    call.count = 0;
-    binTally(call);
+    runPlugin(kPlugin, nlhs, nrhs, prhs);
 }

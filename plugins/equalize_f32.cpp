@@ -2,13 +2,13 @@
 #include "plugins/equalize_adapter.h"
 
 namespace {
-const ArgumentTable kTable = argumentTable("equalize_f32", equalize_adapter::Table<float>::kArguments);
+const Plugin<EqualizeCall<float>> kPlugin = equalize_adapter::equalizePlugin<float>("equalize_f32");
 }  // namespace
 
 const ArgumentTable& pluginArguments() {
-    return kTable;
+    return kPlugin.table;
 }
 
 void mexFunction(int nlhs, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[]) {
-    equalize_adapter::run<float>(kTable, nlhs, nrhs, prhs);
+    runPlugin(kPlugin, nlhs, nrhs, prhs);
 }

@@ -2,13 +2,13 @@
 #include "plugins/equalize_adapter.h"
 
 namespace {
-const ArgumentTable kTable = argumentTable("equalize_f64", equalize_adapter::Table<double>::kArguments);
+const Plugin<EqualizeCall<double>> kPlugin = equalize_adapter::equalizePlugin<double>("equalize_f64");
 }  // namespace
 
 const ArgumentTable& pluginArguments() {
-    return kTable;
+    return kPlugin.table;
 }
 
 void mexFunction(int nlhs, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[]) {
-    equalize_adapter::run<double>(kTable, nlhs, nrhs, prhs);
+    runPlugin(kPlugin, nlhs, nrhs, prhs);
 }

@@ -1,36 +1,31 @@
 // mirror_columns: checks the arguments, then writes the mirrored matrix.
-#include <cstdint>
-
-#include "host/intake.h"
+#include "host/argument_table.h"
 #include "maputil/mirror_columns.h"
 
 namespace {
 
-enum { IN_MIRRORED, IN_MATRIX, IN_ROWS, IN_COLUMNS };
-
-using Record = MirrorColumnsCall;
-const Argument kArguments[] = {
-    arg::array("mirrored", arg::kFourByte, arg::kWritten, countOf(IN_ROWS, IN_COLUMNS), RECORD_FIELD(mirrored)),
-    arg::array("matrix", arg::kFourByte, arg::kRead, countOf(IN_ROWS, IN_COLUMNS), RECORD_FIELD(matrix)),
-    arg::integer("rowCount", arg::kMin, arg::kMax, RECORD_FIELD(rowCount)),
-    arg::integer("columnCount", arg::kMin, arg::kMax, RECORD_FIELD(columnCount)),
+using C = MirrorColumnsCall;
+using A = ArgumentsOf<C>;
+// Counts below 1 are valid and write nothing, so then neither array is judged.
+const Argument<C> kArguments[] = {
+    A::array("mirrored", &C::mirrored, A::countOf(&C::rowCount, &C::columnCount)),
+    A::array("matrix", &C::matrix, A::countOf(&C::rowCount, &C::columnCount)),
+    A::integer("rowCount", &C::rowCount, A::kMin, A::kMax),
+    A::integer("columnCount", &C::columnCount, A::kMin, A::kMax),
 };
-const ArgumentTable kTable = argumentTable("mirror_columns", kArguments);
+
+void run(const PluginIntake<C>&, C& call) {
+    mirrorColumns(call);
+}
+
+const Plugin<C> kPlugin = plugin("mirror_columns", kArguments, run);
 
 }  // namespace
 
 const ArgumentTable& pluginArguments() {
-    return kTable;
+    return kPlugin.table;
 }
 
 void mexFunction(int nlhs, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[]) {
-    // Check the arguments. Counts below 1 are valid and write nothing, so
-    // then neither array is judged.
-    MirrorColumnsCall call = {};
-    Intake in = beginIntake(kTable, nlhs, nrhs, prhs, &call);
-    gatherArrays(in, &call);
-    checkSharing(in);
-
-    // Do the job.
-    mirrorColumns(call);
+    runPlugin(kPlugin, nlhs, nrhs, prhs);
 }

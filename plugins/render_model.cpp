@@ -6,60 +6,66 @@
 #include "core/round_arg.h"
 #include "core/shift_reach.h"
 #include "detect/render_model.h"
-#include "host/intake.h"
+#include "host/argument_table.h"
 
 namespace {
 
-enum {
-    IN_N, IN_EXTENTS_X, IN_EXTENTS_Y, IN_O, IN_L, IN_S, IN_H, IN_RESPONSES, IN_STAMPS, IN_K, IN_ORIENTATION, IN_EX,
-    IN_EY, IN_CANVASES, IN_IMAGE, IN_DISPLACEMENT_X, IN_DISPLACEMENT_Y
+// The image is given 1-based; the kernel takes it 0-based in `image`.
+struct Record : RenderModelCall {
+    int32_t imageNumber;
 };
 
-using arg::kMax;
-using arg::kMin;
-using Record = RenderModelCall;
-const Argument kArguments[] = {
-    arg::integer("imageCount", 1, kMax, RECORD_FIELD(imageCount)),
-    arg::array("extentsX", arg::kDouble, arg::kRead, countOf(IN_N), RECORD_FIELD(extentsX)),
-    arg::array("extentsY", arg::kDouble, arg::kRead, countOf(IN_N), RECORD_FIELD(extentsY)),
-    arg::integer("orientationCount", 1, kMax, RECORD_FIELD(orientationCount)),
-    arg::integer("positionShiftLimit", 0, kMax, RECORD_FIELD(positionShiftLimit)),
-    arg::integer("orientationShiftLimit", 0, valueOf(IN_O), RECORD_FIELD(orientationShiftLimit)),
-    arg::integer("stampHalfSize", 0, kMax, RECORD_FIELD(stampHalfSize)),
-    arg::cells("responseMaps", arg::kSingle),
-    arg::cells("stamps", arg::kDouble),
-    arg::integer("elementCount", 0, kMax, RECORD_FIELD(elementCount)),
-    arg::integers("elementOrientation", 0, valueOf(IN_O, -1), countOf(IN_K), RECORD_FIELD(elementOrientation)),
-    arg::integers("elementX", kMin, kMax, countOf(IN_K), RECORD_FIELD(elementX)),
-    arg::integers("elementY", kMin, kMax, countOf(IN_K), RECORD_FIELD(elementY)),
-    arg::cells("canvases", arg::kSingle, arg::kWritten),
-    arg::integer("imageNumber", 1, valueOf(IN_N)),
-    arg::integer("displacementX", kMin, kMax, RECORD_FIELD(displacementX)),
-    arg::integer("displacementY", kMin, kMax, RECORD_FIELD(displacementY)),
-};
-const ArgumentTable kTable = argumentTable("render_model", kArguments);
+using C = Record;
+using A = ArgumentsOf<C>;
 
-}  // namespace
-
-const ArgumentTable& pluginArguments() {
-    return kTable;
+// Only image a's response maps and canvas are read and written, each of
+// X * Y elements (extentX and extentY, set once the extents are read).
+CellNeed drawnImage(const C& call) {
+    const int64_t drawn = (call.extentX < 1 || call.extentY < 1) ? 0 : static_cast<int64_t>(call.extentX) * call.extentY;
+    return onlyRow(call.image, drawn);
+}
+CellNeed everyStamp(const C& call) {
+    const int64_t side = 2 * static_cast<int64_t>(call.stampHalfSize) + 1;
+    return everyCell(checkedProduct(side, side));
 }
 
-void mexFunction(int nlhs, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[]) {
-    // Check the arguments.
-    RenderModelCall call = {};
-    Intake in = beginIntake(kTable, nlhs, nrhs, prhs, &call);
-    const int32_t N = call.imageCount, O = call.orientationCount, K = call.elementCount;
-    const int64_t h = call.stampHalfSize;
-    const int32_t a = call.image = integerValue(in, IN_IMAGE) - 1;
-    gatherArrays(in, &call);
-    const int32_t X = integerEntry(in, IN_EXTENTS_X, call.extentsX, a, "the extent of the drawn image");
-    const int32_t Y = integerEntry(in, IN_EXTENTS_Y, call.extentsY, a, "the extent of the drawn image");
-    checkShiftedEntries(in, IN_EX, call.elementX, K, IN_DISPLACEMENT_X);
-    checkShiftedEntries(in, IN_EY, call.elementY, K, IN_DISPLACEMENT_Y);
+constexpr Count<C> kPerElement = A::countOf(&C::elementCount);
+const Argument<C> kArguments[] = {
+    A::integer("imageCount", &C::imageCount, 1, A::kMax),
+    // Only entry a of the extents is read (see checkDrawnImage).
+    A::array("extentsX", &C::extentsX, A::countOf(&C::imageCount)),
+    A::array("extentsY", &C::extentsY, A::countOf(&C::imageCount)),
+    A::integer("orientationCount", &C::orientationCount, 1, A::kMax),
+    A::integer("positionShiftLimit", &C::positionShiftLimit, 0, A::kMax),
+    A::integer("orientationShiftLimit", &C::orientationShiftLimit, 0, A::valueOf(&C::orientationCount)),
+    A::integer("stampHalfSize", &C::stampHalfSize, 0, A::kMax),
+    A::cells("responseMaps", &C::responseMaps, A::grid(&C::imageCount, &C::orientationCount).needing(drawnImage)),
+    A::cells("stamps", &C::stamps, A::grid(&C::orientationCount).needing(everyStamp)),
+    A::integer("elementCount", &C::elementCount, 0, A::kMax),
+    A::integers("elementOrientation", &C::elementOrientation, 0, A::valueOf(&C::orientationCount, -1), kPerElement),
+    A::integers("elementX", &C::elementX, A::kMin, A::kMax, kPerElement),
+    A::integers("elementY", &C::elementY, A::kMin, A::kMax, kPerElement),
+    A::cells("canvases", &C::canvases, A::grid(&C::imageCount).needing(drawnImage)),
+    A::integer("imageNumber", &C::imageNumber, 1, A::valueOf(&C::imageCount)),
+    A::integer("displacementX", &C::displacementX, A::kMin, A::kMax),
+    A::integer("displacementY", &C::displacementY, A::kMin, A::kMax),
+};
 
-    // One search per element, from its displaced position: steps that leave
-    // the map from every one of them change nothing (core/shift_reach.h).
+void takeTheImage(const PluginIntake<C>&, C& call) {
+    call.image = call.imageNumber - 1;
+}
+
+// The drawn image's extents, the displaced elements, and the limit: one
+// search per element, from its displaced position; steps that leave the map
+// from every one of them change nothing (core/shift_reach.h).
+void checkDrawnImage(const PluginIntake<C>& in, C& call) {
+    const int32_t a = call.image, K = call.elementCount;
+    const int32_t X = call.extentX = integerEntry(in, in.argument(&C::extentsX), call.extentsX, a,
+                                                  "the extent of the drawn image");
+    const int32_t Y = call.extentY = integerEntry(in, in.argument(&C::extentsY), call.extentsY, a,
+                                                  "the extent of the drawn image");
+    checkShiftedEntries(in, in.argument(&C::elementX), call.elementX, K, in.argument(&C::displacementX));
+    checkShiftedEntries(in, in.argument(&C::elementY), call.elementY, K, in.argument(&C::displacementY));
     int64_t farthest = 0;
     for (int32_t k = 0; k < K; ++k) {
         const int64_t x = static_cast<int64_t>(roundArg(call.elementX[k])) + call.displacementX;
@@ -67,15 +73,23 @@ void mexFunction(int nlhs, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[])
         farthest = std::max(farthest, farthestLine(x, y, X, Y));
     }
     call.positionShiftLimit = reachableShiftLimit(call.positionShiftLimit, farthest);
-    checkNeighbourhood(in, IN_L, O, call.positionShiftLimit, call.orientationShiftLimit);
+    checkNeighbourhood(in, in.argument(&C::positionShiftLimit), call.orientationCount, call.positionShiftLimit,
+                       call.orientationShiftLimit);
+}
 
-    // Gather the tables: only image a's response maps and canvas are read and written.
-    const int64_t drawn = (X < 1 || Y < 1) ? 0 : static_cast<int64_t>(X) * Y;
-    call.responseMaps = {gatherGrid<const float>(in, IN_RESPONSES, N, O, N, onlyRow(a, drawn)), N};
-    call.stamps = gatherGrid<const double>(in, IN_STAMPS, O, 1, O, everyCell(checkedProduct(2 * h + 1, 2 * h + 1)));
-    call.canvases = gatherGrid<float>(in, IN_CANVASES, N, 1, N, onlyRow(a, drawn));
-    checkSharing(in);
-
-    // Do the job.
+void run(const PluginIntake<C>&, C& call) {
     renderModel(call);
+}
+
+const Plugin<C> kPlugin =
+    plugin("render_model", kArguments, run).afterScalars(takeTheImage).afterArrays(checkDrawnImage);
+
+}  // namespace
+
+const ArgumentTable& pluginArguments() {
+    return kPlugin.table;
+}
+
+void mexFunction(int nlhs, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[]) {
+    runPlugin(kPlugin, nlhs, nrhs, prhs);
 }

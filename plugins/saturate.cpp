@@ -1,42 +1,34 @@
 // saturate: checks the arguments, gathers the map grid, saturates it.
-#include <cstdint>
-
-#include "host/intake.h"
+#include "host/argument_table.h"
 #include "maputil/saturate.h"
 
 namespace {
 
-enum { IN_N, IN_EXTENTS_X, IN_EXTENTS_Y, IN_O, IN_LEVEL, IN_MAPS };
-
-using Record = SaturateCall;
-const Argument kArguments[] = {
-    arg::integer("imageCount", 0, arg::kMax, RECORD_FIELD(imageCount)),
-    arg::integers("extentsX", arg::kMin, arg::kMax, countOf(IN_N), RECORD_FIELD(extentsX)),
-    arg::integers("extentsY", arg::kMin, arg::kMax, countOf(IN_N), RECORD_FIELD(extentsY)),
-    arg::integer("orientationCount", 0, arg::kMax, RECORD_FIELD(orientationCount)),
-    arg::aboveZero("saturationLevel", RECORD_FIELD(saturationLevel)),  // +Inf is accepted: every value then becomes NaN
-    arg::cells("responseMaps", arg::kSingle, arg::kWritten),
+using C = SaturateCall;
+using A = ArgumentsOf<C>;
+const Argument<C> kArguments[] = {
+    A::integer("imageCount", &C::imageCount, 0, A::kMax),
+    A::integers("extentsX", &C::extentsX, A::kMin, A::kMax, A::countOf(&C::imageCount)),
+    A::integers("extentsY", &C::extentsY, A::kMin, A::kMax, A::countOf(&C::imageCount)),
+    A::integer("orientationCount", &C::orientationCount, 0, A::kMax),
+    A::aboveZero("saturationLevel", &C::saturationLevel),  // +Inf is accepted: every value then becomes NaN
+    // Extents of 0 or below are valid: that image's maps are skipped.
+    A::cells("responseMaps", &C::responseMaps,
+             A::grid(&C::imageCount, &C::orientationCount).byExtents(&C::extentsX, &C::extentsY)),
 };
-const ArgumentTable kTable = argumentTable("saturate", kArguments);
+
+void run(const PluginIntake<C>&, C& call) {
+    saturate(call);
+}
+
+const Plugin<C> kPlugin = plugin("saturate", kArguments, run);
 
 }  // namespace
 
 const ArgumentTable& pluginArguments() {
-    return kTable;
+    return kPlugin.table;
 }
 
 void mexFunction(int nlhs, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[]) {
-    // Check the arguments. Extents of 0 or below are valid: that image is skipped.
-    SaturateCall call = {};
-    Intake in = beginIntake(kTable, nlhs, nrhs, prhs, &call);
-    const int32_t N = call.imageCount;
-    gatherArrays(in, &call);
-
-    // Gather the grid.
-    const CellNeed need = byExtents(call.extentsX, call.extentsY);
-    call.responseMaps = {gatherGrid<float>(in, IN_MAPS, N, call.orientationCount, N, need), N};
-    checkSharing(in);
-
-    // Do the job.
-    saturate(call);
+    runPlugin(kPlugin, nlhs, nrhs, prhs);
 }

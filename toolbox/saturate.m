@@ -73,8 +73,8 @@ error('saturate:notBuilt', ...
       'saturate is a compiled plug-in and is not built for this system: run build_mex (or the CMake build) and add its output folder to the path.');
 
 %!test
-%! ## s*tanh(v/s) in the documented order of operations, in double, rounded
-%! ## once to single; +-Inf saturate to +-s, -0 becomes +0, NaN stays NaN.
+%! ## s*tanh(v/s) as t = (v*-2)/s, e = exp(t), q = 2/(e+1), (q-1)*s, in double,
+%! ## rounded once to single; +-Inf saturate to +-s, -0 becomes +0, NaN stays NaN.
 %! R = alloc_map_grid (2, 3, 1);
 %! R{1}(:) = single ([0 -0 Inf -Inf 1.5 NaN]);
 %! saturate (1, 2, 3, 1, 2, R);

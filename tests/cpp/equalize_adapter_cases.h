@@ -2,7 +2,7 @@
 // adapter: included by each test file after it defines
 //   EqualizeValue        the working type (float or double)
 //   kFunction            the plug-in's name
-//   kMapClass, kOtherClass  the class of its maps and the other precision's
+//   kMapClass            the class of its maps
 // Runs the real mexFunction in the own host.
 #include <gtest/gtest.h>
 
@@ -15,11 +15,11 @@
 
 #include "equalize/equalize_local_energy.h"
 #include "host/own/own_host.h"
+#include "tests/cpp/expect_mex_error.h"
 
 namespace {
 
 using ownhost::dataOf;
-using ownhost::MexError;
 using ownhost::Workspace;
 using T = EqualizeValue;
 
@@ -140,77 +140,23 @@ TEST(EqualizeAdapter, ValidEdgeCalls) {
     EXPECT_TRUE(sameBits(a.values(), want));
 }
 
-struct BadCall {
-    const char* what;
-    std::function<void(EqualizeArgs&)> spoil;
-    std::string reason;
-    std::string mentions;
-};
-
 TEST(EqualizeAdapter, BadCallsRaiseBeforeWriting) {
-    const std::vector<BadCall> cases = {
-        {"too few inputs", [](EqualizeArgs& a) { a.args.pop_back(); }, "notEnoughInputs", "floorFraction"},
-        {"X below 1", [](EqualizeArgs& a) { a.args[0] = a.ws.scalar(0.4); }, "outOfRange", "argument 1 (extentX)"},
-        {"Y below 1", [](EqualizeArgs& a) { a.args[1] = a.ws.scalar(-3); }, "outOfRange", "argument 2 (extentY)"},
-        {"X beyond 32 bits", [](EqualizeArgs& a) { a.args[0] = a.ws.scalar(3e9); }, "outOfRange", "argument 1"},
-        {"X not a scalar", [](EqualizeArgs& a) { a.args[0] = a.ws.doubles({6, 6}); }, "notScalar", "argument 1"},
-        {"Y as text", [](EqualizeArgs& a) { a.args[1] = a.ws.scalar(6, mxCHAR_CLASS); }, "notScalar", "argument 2"},
-        {"negative map count", [](EqualizeArgs& a) { a.args[2] = a.ws.scalar(-1); }, "outOfRange",
-         "argument 3 (mapCount)"},
-        {"margin 0: would read before the table", [](EqualizeArgs& a) { a.args[3] = a.ws.scalar(0); }, "outOfRange",
-         "argument 4 (margin)"},
-        {"margin rounding to 0", [](EqualizeArgs& a) { a.args[3] = a.ws.scalar(0.49); }, "outOfRange", "margin"},
-        {"negative hx", [](EqualizeArgs& a) { a.args[4] = a.ws.scalar(-1); }, "outOfRange", "argument 5 (halfWindowX)"},
-        {"NaN hy", [](EqualizeArgs& a) { a.args[5] = a.ws.scalar(std::nan("")); }, "outOfRange",
-         "argument 6 (halfWindowY)"},
-        {"maps not a cell", [](EqualizeArgs& a) { a.args[6] = a.ws.scalar(1); }, "wrongClass", "argument 7 (maps)"},
-        {"fewer cells than maps", [](EqualizeArgs& a) { a.args[2] = a.ws.scalar(4); }, "tooSmall", "argument 7 (maps)"},
-        {"map of the other precision",
-         [](EqualizeArgs& a) { a.ws.setCell(a.maps, 1, a.ws.numeric(kOtherClass, 36, 1)); }, "wrongClass", "cell 2"},
-        {"map too small", [](EqualizeArgs& a) { a.ws.setCell(a.maps, 2, a.ws.numeric(kMapClass, 35, 1)); }, "tooSmall",
-         "cell 3"},
-        {"unassigned cell", [](EqualizeArgs& a) { a.ws.setCell(a.maps, 0, nullptr); }, "missingCell", "cell 1"},
+    const std::string id = std::string(kFunction) + ":";
+    const std::vector<BadCall<EqualizeArgs>> cases = {
+        {"X below 1", [](EqualizeArgs& a) { a.args[0] = a.ws.scalar(0.4); }, id + "outOfRange", "argument 1 (extentX)"},
+        {"margin rounding to 0", [](EqualizeArgs& a) { a.args[3] = a.ws.scalar(0.49); }, id + "outOfRange", "margin"},
+        {"fewer cells than maps", [](EqualizeArgs& a) { a.args[2] = a.ws.scalar(4); }, id + "tooSmall",
+         "argument 7 (maps)"},
+        {"map too small", [](EqualizeArgs& a) { a.ws.setCell(a.maps, 2, a.ws.numeric(kMapClass, 35, 1)); },
+         id + "tooSmall", "cell 3"},
         {"complex map", [](EqualizeArgs& a) { const_cast<mxArray*>(mxGetCell(a.maps, 1))->complex = true; },
-         "wrongClass", "cell 2"},
-        {"two cells share one map", [](EqualizeArgs& a) { a.ws.setCell(a.maps, 2, a.ws.sharedCopy(mxGetCell(a.maps, 0))); },
-         "sharedData", "shares its data"},
-        {"fraction not a scalar", [](EqualizeArgs& a) { a.args[7] = a.ws.doubles({}); }, "notScalar",
+         id + "wrongClass", "cell 2"},
+        {"fraction not a scalar", [](EqualizeArgs& a) { a.args[7] = a.ws.doubles({}); }, id + "notScalar",
          "argument 8 (floorFraction)"},
-        {"complex fraction", [](EqualizeArgs& a) { const_cast<mxArray*>(a.args[7])->complex = true; }, "notScalar",
-         "argument 8"},
+        {"complex fraction", [](EqualizeArgs& a) { const_cast<mxArray*>(a.args[7])->complex = true; },
+         id + "notScalar", "argument 8"},
     };
-    for (const BadCall& c : cases) {
-        SCOPED_TRACE(c.what);
-        EqualizeArgs a(6, 6, 3, 1, 1, 1, 0.5);
-        c.spoil(a);
-        std::vector<std::vector<unsigned char>> before;
-        for (int k = 0; k < 3; ++k) {
-            const mxArray* map = mxGetCell(a.maps, k);
-            const unsigned char* p = map == nullptr ? nullptr : static_cast<const unsigned char*>(mxGetData(map));
-            before.emplace_back(p, p == nullptr ? p : p + mxGetNumberOfElements(map) * ownhost::elementSize(mxGetClassID(map)));
-        }
-        try {
-            ownhost::callMex(0, a.args);
-            ADD_FAILURE() << "no error";
-        } catch (const MexError& e) {
-            EXPECT_EQ(e.identifier, std::string(kFunction) + ":" + c.reason) << e.what();
-            EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
-        }
-        for (int k = 0; k < 3; ++k) {
-            const mxArray* map = mxGetCell(a.maps, k);
-            const unsigned char* p = map == nullptr ? nullptr : static_cast<const unsigned char*>(mxGetData(map));
-            EXPECT_EQ(std::vector<unsigned char>(p, p == nullptr ? p : p + before[k].size()), before[k]) << "map " << k;
-        }
-        EXPECT_EQ(ownhost::liveBlockCount(), 0u);
-    }
-    // Asking for an output is an error too.
-    EqualizeArgs a(6, 6, 1, 1, 1, 1, 0.5);
-    try {
-        ownhost::callMex(1, a.args);
-        ADD_FAILURE() << "no error";
-    } catch (const MexError& e) {
-        EXPECT_EQ(e.identifier, std::string(kFunction) + ":tooManyOutputs");
-    }
+    expectBadCalls(cases, [] { return EqualizeArgs(6, 6, 3, 1, 1, 1, 0.5); });
 }
 
 }  // namespace

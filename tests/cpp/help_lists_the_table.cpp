@@ -5,12 +5,14 @@
 // its placeholder in the call (RESPONSEMAPS for responseMaps, letters case
 // aside) or, where the placeholder is short, by the name that its
 // description starts with ("L   positionShiftLimit, L >= 0"; "X, Y  extentX,
-// extentY: ...").
+// extentY: ..."). Its list of errors must name every reason the table's
+// arguments can raise, and only reasons the intake raises.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -117,7 +119,7 @@ TEST(HelpListsTheTable, NamesAndOrderOfTheArguments) {
     ASSERT_EQ(help.call.size(), static_cast<size_t>(table.count)) << "arguments in the help's call line";
     for (int k = 0; k < table.count; ++k) {
         const std::string& placeholder = help.call[k];
-        const std::string name = table.entries[k].name;
+        const std::string name = table[k].name;
         SCOPED_TRACE("argument " + std::to_string(k + 1) + " (" + name + "), " + placeholder + " in the help");
         auto said = help.said.find(placeholder);
         ASSERT_NE(said, help.said.end()) << "the help does not describe " << placeholder;
@@ -127,6 +129,59 @@ TEST(HelpListsTheTable, NamesAndOrderOfTheArguments) {
         size_t position = 0;
         while (position < d.placeholders.size() && d.placeholders[position] != placeholder) ++position;
         EXPECT_EQ(names.at(position), name) << "the description of " << placeholder << ": " << d.text;
+    }
+}
+
+// The reasons of the help's error list: "Errors (identifier name:<reason>)"
+// and then one reason a line ("     reason  what raises it"), up to the
+// next empty comment line.
+std::set<std::string> helpErrorReasons(const std::string& path) {
+    std::ifstream file(path);
+    std::set<std::string> reasons;
+    bool inList = false;
+    for (std::string line; std::getline(file, line);) {
+        if (line.empty() || line[0] != '%') break;
+        line = line.substr(1);
+        if (line.find("Errors (identifier") != std::string::npos) {
+            inList = true;
+            continue;
+        }
+        if (!inList) continue;
+        if (trim(line).empty()) break;
+        if (line.compare(0, 5, "     ") == 0 && line.size() > 5 && line[5] != ' ') {
+            const size_t end = line.find(' ', 5);
+            reasons.insert(line.substr(5, end == std::string::npos ? std::string::npos : end - 5));
+        }
+    }
+    return reasons;
+}
+
+TEST(HelpListsTheTable, ErrorsTheArgumentsCanRaise) {
+    const ArgumentTable& table = pluginArguments();
+    const std::set<std::string> listed = helpErrorReasons(KERNELS_HELP_FILE);
+    // Every call can have too few inputs or ask for an output.
+    std::set<std::string> raised = {"notEnoughInputs", "tooManyOutputs"};
+    for (int k = 0; k < table.count; ++k) {
+        const ArgumentInfo& a = table[k];
+        if (isScalarForm(a.form)) {
+            raised.insert("notScalar");
+            if (a.form != Form::RealScalar) raised.insert("outOfRange");
+            continue;
+        }
+        raised.insert({"wrongClass", "tooSmall"});
+        if (a.form == Form::IntegerVector) raised.insert("outOfRange");
+        if (a.form == Form::Cells) raised.insert("missingCell");
+        if (a.access == Access::Written) raised.insert({"sharedData", "notWritable"});
+    }
+    for (const std::string& reason : raised) {
+        EXPECT_EQ(listed.count(reason), 1u) << "the help's errors do not list " << reason;
+    }
+    const std::set<std::string> known = {"notEnoughInputs", "tooManyOutputs", "notScalar", "outOfRange",
+                                         "wrongClass",      "tooSmall",       "missingCell", "sharedData",
+                                         "notWritable",     "tooLarge",       "outOfMemory", "badThreads",
+                                         "badSimd"};
+    for (const std::string& reason : listed) {
+        EXPECT_EQ(known.count(reason), 1u) << "the help lists " << reason << ", which the intake never raises";
     }
 }
 

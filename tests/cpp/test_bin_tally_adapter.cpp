@@ -1,6 +1,7 @@
 // bin_tally through its real mexFunction in the own host: the grid and bins
 // it gathers, regions with nothing to tally, memory left to the host, and
-// the bad calls.
+// the bad calls particular to it (tests/cpp/table_bad_calls.cpp makes the
+// ones its table implies).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -117,64 +118,19 @@ TEST(BinTallyAdapter, NothingToTallyIsValid) {
     }
 }
 
-struct BadCall {
-    const char* what;
-    std::function<void(TallyArgs&)> spoil;
-    std::string identifier;
-    std::string mentions;
-};
-
 TEST(BinTallyAdapter, BadCallsRaiseBeforeWriting) {
-    const std::vector<BadCall> cases = {
-        {"too few inputs", [](TallyArgs& a) { a.args.pop_back(); }, "bin_tally:notEnoughInputs", "saturationLevel"},
-        {"negative image count", [](TallyArgs& a) { a.args[0] = a.ws.scalar(-1); }, "bin_tally:outOfRange",
-         "argument 1 (imageCount)"},
+    const std::vector<BadCall<TallyArgs>> cases = {
         {"negative orientation count", [](TallyArgs& a) { a.args[1] = a.ws.scalar(-0.6); }, "bin_tally:outOfRange",
          "argument 2 (orientationCount)"},
-        {"maps not a cell", [](TallyArgs& a) { a.args[2] = a.ws.scalar(1); }, "bin_tally:wrongClass",
-         "argument 3 (responseMaps)"},
         {"too few cells", [](TallyArgs& a) { a.args[0] = a.ws.scalar(3); }, "bin_tally:tooSmall", "argument 3"},
-        {"negative margin", [](TallyArgs& a) { a.args[3] = a.ws.scalar(-1); }, "bin_tally:outOfRange",
-         "argument 4 (margin)"},
-        {"NaN X", [](TallyArgs& a) { a.args[4] = a.ws.scalar(std::nan("")); }, "bin_tally:outOfRange",
-         "argument 5 (extentX)"},
-        {"Y beyond 32 bits", [](TallyArgs& a) { a.args[5] = a.ws.scalar(3e9); }, "bin_tally:outOfRange",
-         "argument 6 (extentY)"},
-        {"zero width", [](TallyArgs& a) { a.args[6] = a.ws.scalar(0); }, "bin_tally:outOfRange",
-         "argument 7 (binWidth)"},
-        {"NaN width", [](TallyArgs& a) { a.args[6] = a.ws.scalar(std::nan("")); }, "bin_tally:outOfRange",
-         "argument 7"},
-        {"no bins", [](TallyArgs& a) { a.args[7] = a.ws.scalar(0); }, "bin_tally:outOfRange", "argument 8 (binCount)"},
         {"more bins than entries", [](TallyArgs& a) { a.args[7] = a.ws.scalar(6); }, "bin_tally:tooSmall",
          "argument 9 (bins)"},
-        {"single bins", [](TallyArgs& a) { a.args[8] = a.ws.numeric(mxSINGLE_CLASS, 5, 1); }, "bin_tally:wrongClass",
-         "argument 9"},
-        {"negative level", [](TallyArgs& a) { a.args[9] = a.ws.scalar(-2); }, "bin_tally:outOfRange",
-         "argument 10 (saturationLevel)"},
-        {"level not a scalar", [](TallyArgs& a) { a.args[9] = a.ws.cell(1, 1); }, "bin_tally:notScalar",
-         "argument 10"},
-        {"single map", [](TallyArgs& a) { a.ws.setCell(a.maps, 2, a.ws.numeric(mxSINGLE_CLASS, 40, 1)); },
-         "bin_tally:wrongClass", "cell 3"},
         {"map too small", [](TallyArgs& a) { a.ws.setCell(a.maps, 3, a.ws.numeric(mxDOUBLE_CLASS, 39, 1)); },
          "bin_tally:tooSmall", "cell 4"},
-        {"unassigned cell", [](TallyArgs& a) { a.ws.setCell(a.maps, 1, nullptr); }, "bin_tally:missingCell", "cell 2"},
-        {"two cells share one map",
-         [](TallyArgs& a) { a.ws.setCell(a.maps, 3, a.ws.sharedCopy(mxGetCell(a.maps, 0))); }, "bin_tally:sharedData",
-         "shares its data"},
         {"bins share a map", [](TallyArgs& a) { a.args[8] = a.ws.sharedCopy(mxGetCell(a.maps, 1)); },
          "bin_tally:sharedData", "argument 9 (bins)"},
     };
-    for (const BadCall& c : cases) {
-        SCOPED_TRACE(c.what);
-        TallyArgs a(2, 2, 8, 5, 1, 0.5, 4, 1.0);
-        c.spoil(a);
-        const auto before = a.values();
-        expectMexError(0, a.args, c.identifier, c.mentions);
-        EXPECT_EQ(a.values(), before);
-        EXPECT_EQ(ownhost::liveBlockCount(), 0u);
-    }
-    TallyArgs a(1, 1, 4, 4, 0, 0.5, 4, 1.0);
-    expectMexError(1, a.args, "bin_tally:tooManyOutputs");
+    expectBadCalls(cases, [] { return TallyArgs(2, 2, 8, 5, 1, 0.5, 4, 1.0); });
 }
 
 }  // namespace

@@ -5,7 +5,6 @@ namespace {
 typedef float EqualizeValue;
 const char* const kFunction = "equalize_f32";
 const mxClassID kMapClass = mxSINGLE_CLASS;
-const mxClassID kOtherClass = mxDOUBLE_CLASS;
 }  // namespace
 
 #include "tests/cpp/equalize_adapter_cases.h"

@@ -5,7 +5,6 @@ namespace {
 typedef double EqualizeValue;
 const char* const kFunction = "equalize_f64";
 const mxClassID kMapClass = mxDOUBLE_CLASS;
-const mxClassID kOtherClass = mxSINGLE_CLASS;
 }  // namespace
 
 #include "tests/cpp/equalize_adapter_cases.h"

@@ -1,28 +1,45 @@
-// The intake helper, driven through a probe mexFunction whose body each test
-// supplies, in the own host.
+// The intake, driven through probe plug-ins written on the argument tables
+// (host/argument_table.h) as the real adapters are, in the own host: each
+// test picks the probe that mexFunction runs.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
-#include <cstdlib>
 #include <string>
 
 #include "core/call_settings.h"
 #include "core/worker_pool.h"
-#include "host/intake.h"
+#include "host/argument_table.h"
 #include "host/own/own_host.h"
 
 namespace {
 
-const char* const kNames[] = {"first", "second", "third", "fourth"};
-std::function<void(Intake&)> probe;
+std::function<void(int, int, const mxArray**)> probe;
+
+template <class C>
+void usePlugin(const Plugin<C>& plugin) {
+    probe = [&plugin](int nlhs, int nrhs, const mxArray** prhs) { runPlugin(plugin, nlhs, nrhs, prhs); };
+}
+
+// Two reals, and nothing done with them.
+struct TwoReals {
+    double first, second;
+};
+const Argument<TwoReals> kTwoReals[] = {
+    ArgumentsOf<TwoReals>::real("first", &TwoReals::first),
+    ArgumentsOf<TwoReals>::real("second", &TwoReals::second),
+};
+bool ran = false;
+const Plugin<TwoReals> kTwoRealsProbe = plugin("probe", kTwoReals, [](const PluginIntake<TwoReals>&, TwoReals&) {
+    ran = true;
+});
 
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[]) {
-    Intake in = beginIntake("probe", kNames, 2, nlhs, nrhs, prhs);
-    probe(in);
+    probe(nlhs, nrhs, prhs);
 }
 
 namespace {
@@ -46,22 +63,43 @@ protected:
     mxArray* d = nullptr;
     void SetUp() override {
         d = ws.scalar(1.0);
-        probe = [](Intake&) {};
+        ran = false;
+        usePlugin(kTwoRealsProbe);
     }
 };
 
 TEST_F(IntakeTest, CountsOfArgumentsAndOutputs) {
-    EXPECT_EQ(errorOf(0, {d}), "probe:notEnoughInputs");
+    std::string message;
+    EXPECT_EQ(errorOf(0, {d}, &message), "probe:notEnoughInputs");
+    EXPECT_NE(message.find("the first missing one is second"), std::string::npos) << message;
     EXPECT_EQ(errorOf(0, {}), "probe:notEnoughInputs");
     EXPECT_EQ(errorOf(1, {d, d}), "probe:tooManyOutputs");
+    EXPECT_FALSE(ran);
     EXPECT_EQ(errorOf(0, {d, d}), "");
     EXPECT_EQ(errorOf(0, {d, d, d, nullptr}), "");  // extra trailing inputs are ignored
+    EXPECT_TRUE(ran);
 }
+
+// Four integers, each with its own range, and a bound that follows one.
+struct Integers {
+    int32_t tenOrLess, withinTen, nonNegative, any, upToTheFirst;
+};
+using IntegersTable = ArgumentsOf<Integers>;
+const Argument<Integers> kIntegers[] = {
+    IntegersTable::integer("tenOrLess", &Integers::tenOrLess, 0, 10),
+    IntegersTable::integer("withinTen", &Integers::withinTen, -10, 10),
+    IntegersTable::integer("nonNegative", &Integers::nonNegative, 0, IntegersTable::kMax),
+    IntegersTable::integer("any", &Integers::any, IntegersTable::kMin, IntegersTable::kMax),
+    IntegersTable::integer("upToTheFirst", &Integers::upToTheFirst, 0, IntegersTable::valueOf(&Integers::tenOrLess, -1)),
+};
+Integers readIntegers;
+const Plugin<Integers> kIntegersProbe =
+    plugin("probe", kIntegers, [](const PluginIntake<Integers>&, Integers& call) { readIntegers = call; });
 
 TEST_F(IntakeTest, IntegerScalars) {
     struct Case {
         mxArray* value;
-        int64_t lo, hi;
+        int position;  // 0: 0..10, 1: -10..10, 2: 0..INT32_MAX, 3: INT32_MIN..INT32_MAX, 4: 0..first - 1
         std::string error;
         int32_t expected;
     };
@@ -71,84 +109,159 @@ TEST_F(IntakeTest, IntegerScalars) {
     complexValue->complex = true;
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<Case> cases = {
-        {ws.scalar(2.5), 0, 10, "", 3},
-        {ws.scalar(-2.5), -10, 10, "", -2},
-        {ws.scalar(7, mxINT32_CLASS), 0, 10, "", 7},
-        {ws.scalar(1, mxLOGICAL_CLASS), 0, 10, "", 1},
-        {ws.scalar(3, mxUINT8_CLASS), 0, 10, "", 3},
-        {ws.scalar(2147483647.4), 0, INT32_MAX, "", INT32_MAX},
-        {ws.scalar(2147483647.5), INT32_MIN, INT32_MAX, "probe:outOfRange", 0},
-        {ws.scalar(-2147483648.6), INT32_MIN, INT32_MAX, "probe:outOfRange", 0},
-        {ws.scalar(std::nan("")), 0, 10, "probe:outOfRange", 0},
-        {ws.scalar(inf), 0, 10, "probe:outOfRange", 0},
-        {ws.scalar(-0.6), 0, 10, "probe:outOfRange", 0},
-        {ws.scalar(11), 0, 10, "probe:outOfRange", 0},
-        {ws.numeric(mxDOUBLE_CLASS, 1, 2), 0, 10, "probe:notScalar", 0},
-        {ws.numeric(mxDOUBLE_CLASS, 0, 0), 0, 10, "probe:notScalar", 0},
-        {ws.scalar(1, mxCHAR_CLASS), 0, 10, "probe:notScalar", 0},
-        {ws.cell(1, 1), 0, 10, "probe:notScalar", 0},
-        {sparse, 0, 10, "probe:notScalar", 0},
-        {complexValue, 0, 10, "probe:notScalar", 0},
+        {ws.scalar(2.5), 0, "", 3},
+        {ws.scalar(-2.5), 1, "", -2},
+        {ws.scalar(7, mxINT32_CLASS), 0, "", 7},
+        {ws.scalar(1, mxLOGICAL_CLASS), 0, "", 1},
+        {ws.scalar(3, mxUINT8_CLASS), 0, "", 3},
+        {ws.scalar(2147483647.4), 2, "", INT32_MAX},
+        {ws.scalar(2147483647.5), 3, "probe:outOfRange", 0},
+        {ws.scalar(-2147483648.6), 3, "probe:outOfRange", 0},
+        {ws.scalar(std::nan("")), 0, "probe:outOfRange", 0},
+        {ws.scalar(inf), 0, "probe:outOfRange", 0},
+        {ws.scalar(-0.6), 0, "probe:outOfRange", 0},
+        {ws.scalar(11), 0, "probe:outOfRange", 0},
+        {ws.scalar(3.4), 4, "", 3},  // the first is 4
+        {ws.scalar(4), 4, "probe:outOfRange", 0},
+        {ws.numeric(mxDOUBLE_CLASS, 1, 2), 0, "probe:notScalar", 0},
+        {ws.numeric(mxDOUBLE_CLASS, 0, 0), 0, "probe:notScalar", 0},
+        {ws.scalar(1, mxCHAR_CLASS), 0, "probe:notScalar", 0},
+        {ws.cell(1, 1), 0, "probe:notScalar", 0},
+        {sparse, 0, "probe:notScalar", 0},
+        {complexValue, 0, "probe:notScalar", 0},
     };
+    usePlugin(kIntegersProbe);
+    const char* const names[] = {"tenOrLess", "withinTen", "nonNegative", "any", "upToTheFirst"};
     for (const Case& c : cases) {
-        int32_t got = -999;
-        probe = [&](Intake& in) { got = integerScalar(in, 1, c.lo, c.hi); };
+        SCOPED_TRACE(testing::Message() << "argument " << c.position + 1);
+        std::vector<const mxArray*> args = {ws.scalar(4), d, d, d, ws.scalar(0)};
+        args[c.position] = c.value;
+        readIntegers = {-999, -999, -999, -999, -999};
         std::string message;
-        EXPECT_EQ(errorOf(0, {d, c.value}, &message), c.error) << message;
+        EXPECT_EQ(errorOf(0, args, &message), c.error) << message;
+        const int32_t got[] = {readIntegers.tenOrLess, readIntegers.withinTen, readIntegers.nonNegative,
+                               readIntegers.any, readIntegers.upToTheFirst};
         if (c.error.empty()) {
-            EXPECT_EQ(got, c.expected);
+            EXPECT_EQ(got[c.position], c.expected);
         } else {
-            EXPECT_NE(message.find("argument 2 (second)"), std::string::npos) << message;
+            const std::string named = "argument " + std::to_string(c.position + 1) + " (" + names[c.position] + ")";
+            EXPECT_NE(message.find(named), std::string::npos) << message;
+            EXPECT_EQ(got[c.position], -999) << "the plug-in ran";
         }
     }
 }
 
+// An array of the field's class with `need` elements: (need, array).
+template <class T>
+struct OneArray {
+    int32_t need;
+    T* array;
+};
+template <class T>
+const Argument<OneArray<T>> kOneArray[] = {
+    ArgumentsOf<OneArray<T>>::integer("need", &OneArray<T>::need, 0, ArgumentsOf<OneArray<T>>::kMax),
+    ArgumentsOf<OneArray<T>>::array("second", &OneArray<T>::array, ArgumentsOf<OneArray<T>>::countOf(&OneArray<T>::need)),
+};
+template <class T>
+const Plugin<OneArray<T>> kOneArrayProbe = plugin("probe", kOneArray<T>, [](const PluginIntake<OneArray<T>>&, OneArray<T>&) {});
+
+// An integer vector with entries 0..5: (count, values).
+struct Entries {
+    int32_t count;
+    const double* values;
+};
+const Argument<Entries> kEntries[] = {
+    ArgumentsOf<Entries>::integer("count", &Entries::count, 0, 10),
+    ArgumentsOf<Entries>::integers("values", &Entries::values, 0, 5, ArgumentsOf<Entries>::countOf(&Entries::count)),
+};
+const Plugin<Entries> kEntriesProbe = plugin("probe", kEntries, [](const PluginIntake<Entries>&, Entries&) {});
+
+// A grid of rows x 1 single maps of `need` elements each: (rows, need, maps).
+template <class T>
+struct Maps {
+    int32_t rows, need;
+    MapGrid<T> maps;
+};
+template <class T>
+const Argument<Maps<T>> kMaps[] = {
+    ArgumentsOf<Maps<T>>::integer("rows", &Maps<T>::rows, 0, 10),
+    ArgumentsOf<Maps<T>>::integer("need", &Maps<T>::need, 0, 100),
+    ArgumentsOf<Maps<T>>::cells("maps", &Maps<T>::maps,
+                                ArgumentsOf<Maps<T>>::grid(&Maps<T>::rows).holding(ArgumentsOf<Maps<T>>::countOf(&Maps<T>::need))),
+};
+template <class T>
+const Plugin<Maps<T>> kMapsProbe = plugin("probe", kMaps<T>, [](const PluginIntake<Maps<T>>&, Maps<T>&) {});
+
 TEST_F(IntakeTest, ArraysAndCells) {
     mxArray* singles = ws.numeric(mxSINGLE_CLASS, 2, 3);
-    mxArray* cells = ws.cell(2, 2);
-    ws.setCell(cells, 0, singles);
-    ws.setCell(cells, 1, ws.numeric(mxDOUBLE_CLASS, 2, 3));
-    ws.setCell(cells, 3, ws.numeric(mxSINGLE_CLASS, 1, 5));
+    auto cells = [&](std::vector<mxArray*> content) {
+        mxArray* c = ws.cell(1, content.size());
+        for (size_t k = 0; k < content.size(); ++k) ws.setCell(c, k, content[k]);
+        return c;
+    };
     struct Case {
-        std::function<void(Intake&)> body;
+        const char* what;
+        std::function<void()> use;
+        std::vector<const mxArray*> args;
         std::string error;
         std::string mentions;
     };
     const std::vector<Case> cases = {
-        {[&](Intake& in) { typedArray(in, 1, ArrayKind::Single, 6); }, "", ""},
-        {[&](Intake& in) { typedArray(in, 1, ArrayKind::Single, 7); }, "probe:tooSmall", "argument 2 (second)"},
-        {[&](Intake& in) { typedArray(in, 1, ArrayKind::Double, 1); }, "probe:wrongClass", "got single"},
-        {[&](Intake& in) { typedArray(in, 1, ArrayKind::FourByte, 6); }, "", ""},
-        {[&](Intake& in) { cellArgument(in, 1, 1); }, "probe:wrongClass", "cell array"},
-        {[&](Intake& in) { cellArgument(in, 2, 5); }, "probe:tooSmall", "argument 3 (third)"},
-        {[&](Intake& in) { cellData(in, 2, cellArgument(in, 2, 4), 0, ArrayKind::Single, 6, Access::Read); }, "", ""},
-        {[&](Intake& in) { cellData(in, 2, cellArgument(in, 2, 4), 1, ArrayKind::Single, 6, Access::Read); },
-         "probe:wrongClass", "cell 2"},
-        {[&](Intake& in) { cellData(in, 2, cellArgument(in, 2, 4), 2, ArrayKind::Single, 1, Access::Read); },
-         "probe:missingCell", "cell 3"},
-        {[&](Intake& in) { cellData(in, 2, cellArgument(in, 2, 4), 2, ArrayKind::Single, 0, Access::Read); }, "", ""},
-        {[&](Intake& in) { cellData(in, 2, cellArgument(in, 2, 4), 3, ArrayKind::Single, 6, Access::Read); },
-         "probe:tooSmall", "cell 4"},
-        {[&](Intake& in) {
-             const double v[] = {1.0, 2.0, std::nan("")};
-             checkIntegerEntries(in, 1, v, 3, 0, 5);
-         },
-         "probe:outOfRange", "entry 3"},
-        {[&](Intake& in) {
-             const double v[] = {1.0, 5.4, -0.5};
-             checkIntegerEntries(in, 1, v, 3, 0, 5);
-         },
-         "", ""},
+        {"single of 6", [] { usePlugin(kOneArrayProbe<const float>); }, {ws.scalar(6), singles}, "", ""},
+        {"single short", [] { usePlugin(kOneArrayProbe<const float>); }, {ws.scalar(7), singles}, "probe:tooSmall",
+         "argument 2 (second) must have at least 7 elements, got 6"},
+        {"double asked", [] { usePlugin(kOneArrayProbe<const double>); }, {ws.scalar(1), singles}, "probe:wrongClass",
+         "got single"},
+        {"four bytes", [] { usePlugin(kOneArrayProbe<uint32_t>); }, {ws.scalar(6), singles}, "", ""},
+        {"nothing read is not judged", [] { usePlugin(kOneArrayProbe<const double>); },
+         {ws.scalar(0), ws.scalar(1, mxCHAR_CLASS)}, "", ""},
+        {"entry 3 NaN", [] { usePlugin(kEntriesProbe); }, {ws.scalar(3), ws.doubles({1, 2, std::nan("")})},
+         "probe:outOfRange", "argument 2 (values) entry 3"},
+        {"entries round into 0..5", [] { usePlugin(kEntriesProbe); }, {ws.scalar(3), ws.doubles({1, 5.4, -0.5})}, "",
+         ""},
+        {"entry above 5", [] { usePlugin(kEntriesProbe); }, {ws.scalar(2), ws.doubles({1, 5.5})}, "probe:outOfRange",
+         "entry 2"},
+        {"not a cell", [] { usePlugin(kMapsProbe<const float>); }, {ws.scalar(1), ws.scalar(6), singles},
+         "probe:wrongClass", "cell array"},
+        {"too few cells", [] { usePlugin(kMapsProbe<const float>); }, {ws.scalar(5), ws.scalar(1), ws.cell(2, 2)},
+         "probe:tooSmall", "argument 3 (maps) must have at least 5 cells"},
+        {"a single map", [] { usePlugin(kMapsProbe<const float>); }, {ws.scalar(1), ws.scalar(6), cells({singles})}, "",
+         ""},
+        {"a double map", [] { usePlugin(kMapsProbe<const float>); },
+         {ws.scalar(1), ws.scalar(6), cells({ws.numeric(mxDOUBLE_CLASS, 2, 3)})}, "probe:wrongClass", "cell 1"},
+        {"an unassigned cell", [] { usePlugin(kMapsProbe<const float>); },
+         {ws.scalar(2), ws.scalar(1), cells({singles, nullptr})}, "probe:missingCell", "cell 2"},
+        {"an unassigned cell not read", [] { usePlugin(kMapsProbe<const float>); },
+         {ws.scalar(2), ws.scalar(0), cells({singles, nullptr})}, "", ""},
+        {"a map too small", [] { usePlugin(kMapsProbe<const float>); },
+         {ws.scalar(2), ws.scalar(6), cells({singles, ws.numeric(mxSINGLE_CLASS, 1, 5)})}, "probe:tooSmall", "cell 2"},
     };
     for (const Case& c : cases) {
-        probe = c.body;
+        SCOPED_TRACE(c.what);
+        c.use();
         std::string message;
-        EXPECT_EQ(errorOf(0, {d, singles, cells}, &message), c.error) << message;
+        EXPECT_EQ(errorOf(0, c.args, &message), c.error) << message;
         if (!c.mentions.empty()) {
             EXPECT_NE(message.find(c.mentions), std::string::npos) << message;
         }
     }
 }
+
+// Two arrays of `count` elements, each written unless its class is const.
+template <class First, class Second>
+struct Pair {
+    int32_t count;
+    First* first;
+    Second* second;
+};
+template <class F, class S>
+const Argument<Pair<F, S>> kPair[] = {
+    ArgumentsOf<Pair<F, S>>::integer("count", &Pair<F, S>::count, 0, 1000),
+    ArgumentsOf<Pair<F, S>>::array("first", &Pair<F, S>::first, ArgumentsOf<Pair<F, S>>::countOf(&Pair<F, S>::count)),
+    ArgumentsOf<Pair<F, S>>::array("second", &Pair<F, S>::second, ArgumentsOf<Pair<F, S>>::countOf(&Pair<F, S>::count)),
+};
+template <class F, class S>
+const Plugin<Pair<F, S>> kPairProbe = plugin("probe", kPair<F, S>, [](const PluginIntake<Pair<F, S>>&, Pair<F, S>&) {});
 
 TEST_F(IntakeTest, SharingOfWrittenArrays) {
     mxArray* a = ws.numeric(mxSINGLE_CLASS, 4, 4);
@@ -156,50 +269,47 @@ TEST_F(IntakeTest, SharingOfWrittenArrays) {
     mxArray* b = ws.numeric(mxSINGLE_CLASS, 4, 4);
     mxArray* empty = ws.numeric(mxSINGLE_CLASS, 0, 0);
     mxArray* emptyCopy = ws.sharedCopy(empty);
-    mxArray* repeated = ws.cell(1, 2);  // what repmat makes: one array in two cells
-    ws.setCell(repeated, 0, b);
-    ws.setCell(repeated, 1, b);
     struct Case {
         const char* what;
+        std::function<void()> use;
         mxArray* first;
-        Access firstAccess;
         mxArray* second;
-        Access secondAccess;
+        int count;
         std::string error;
     };
     const std::vector<Case> cases = {
-        {"distinct arrays", a, Access::Written, b, Access::Read, ""},
-        {"written shares with read", a, Access::Written, aCopy, Access::Read, "probe:sharedData"},
-        {"read shares with written", aCopy, Access::Read, a, Access::Written, "probe:sharedData"},
-        {"two reads may share", a, Access::Read, aCopy, Access::Read, ""},
-        {"empty arrays share nothing", empty, Access::Written, emptyCopy, Access::Written, ""},
+        {"distinct arrays", [] { usePlugin(kPairProbe<float, const float>); }, a, b, 16, ""},
+        {"written shares with read", [] { usePlugin(kPairProbe<float, const float>); }, a, aCopy, 16,
+         "probe:sharedData"},
+        {"read shares with written", [] { usePlugin(kPairProbe<const float, float>); }, aCopy, a, 16,
+         "probe:sharedData"},
+        {"two reads may share", [] { usePlugin(kPairProbe<const float, const float>); }, a, aCopy, 16, ""},
+        {"empty arrays share nothing", [] { usePlugin(kPairProbe<float, float>); }, empty, emptyCopy, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        probe = [&](Intake& in) {
-            reserveBlocks(in, 2);
-            typedArray(in, 1, ArrayKind::Single, 0, c.firstAccess);
-            typedArray(in, 2, ArrayKind::Single, 0, c.secondAccess);
-            checkSharing(in);
-        };
+        c.use();
         std::string message;
-        EXPECT_EQ(errorOf(0, {d, c.first, c.second}, &message), c.error) << message;
+        EXPECT_EQ(errorOf(0, {ws.scalar(c.count), c.first, c.second}, &message), c.error) << message;
         if (!c.error.empty()) {
             EXPECT_NE(message.find("shares its data with"), std::string::npos) << message;
         }
     }
-    // One array in two cells of a written cell array.
-    probe = [&](Intake& in) {
-        const mxArray* cells = cellArgument(in, 1, 2);
-        reserveBlocks(in, 2);
-        cellData(in, 1, cells, 0, ArrayKind::Single, 1, Access::Written);
-        cellData(in, 1, cells, 1, ArrayKind::Single, 1, Access::Written);
-        checkSharing(in);
-    };
+    // One array in two cells of a written cell array (what repmat makes).
+    mxArray* repeated = ws.cell(2, 1);
+    ws.setCell(repeated, 0, b);
+    ws.setCell(repeated, 1, b);
+    usePlugin(kMapsProbe<float>);
     std::string message;
-    EXPECT_EQ(errorOf(0, {d, repeated}, &message), "probe:sharedData");
-    EXPECT_NE(message.find("argument 2 (second), cell 2 shares its data with argument 2 (second), cell 1"),
+    EXPECT_EQ(errorOf(0, {ws.scalar(2), ws.scalar(1), repeated}, &message), "probe:sharedData");
+    EXPECT_NE(message.find("argument 3 (maps), cell 2 shares its data with argument 3 (maps), cell 1"),
               std::string::npos)
+        << message;
+    // A written one-element array that is a scalar argument's data.
+    mxArray* count = ws.scalar(1);
+    usePlugin(kOneArrayProbe<double>);
+    EXPECT_EQ(errorOf(0, {count, ws.sharedCopy(count)}, &message), "probe:sharedData");
+    EXPECT_NE(message.find("argument 2 (second) shares its data with argument 1 (need)"), std::string::npos)
         << message;
 }
 
@@ -208,27 +318,63 @@ TEST_F(IntakeTest, SharingSweepFindsOverlapBehindALongerReadBlock) {
     mxArray* big = ws.numeric(mxSINGLE_CLASS, 100, 1);
     mxArray* inside = ws.sharedCopy(big);
     inside->rows = 10;  // same start, shorter: models a view into the same data
-    probe = [&](Intake& in) {
-        reserveBlocks(in, 2);
-        typedArray(in, 1, ArrayKind::Single, 0, Access::Read);
-        typedArray(in, 2, ArrayKind::Single, 0, Access::Written);
-        checkSharing(in);
-    };
-    EXPECT_EQ(errorOf(0, {d, big, inside}), "probe:sharedData");
+    usePlugin(kPairProbe<const float, float>);
+    EXPECT_EQ(errorOf(0, {ws.scalar(10), big, inside}), "probe:sharedData");
 }
 
 TEST_F(IntakeTest, RegistryIsReleasedAndErrorsLeaveNothingBehind) {
     mxArray* a = ws.numeric(mxSINGLE_CLASS, 4, 4);
-    probe = [&](Intake& in) {
-        reserveBlocks(in, 1);
-        typedArray(in, 1, ArrayKind::Single, 0, Access::Written);
-        checkSharing(in);
-    };
-    const ownhost::CallReport report = ownhost::callMex(0, {d, a});
-    EXPECT_EQ(report.blocksAllocated, 1u);
+    usePlugin(kOneArrayProbe<float>);
+    const ownhost::CallReport report = ownhost::callMex(0, {ws.scalar(16), a});
+    EXPECT_EQ(report.blocksAllocated, 1u);  // the sharing registry
     EXPECT_TRUE(report.leftoverBytes.empty());
-    EXPECT_EQ(errorOf(0, {d, ws.scalar(1.0)}), "probe:wrongClass");
+    EXPECT_EQ(errorOf(0, {ws.scalar(16), ws.scalar(1.0)}), "probe:wrongClass");
     EXPECT_EQ(ownhost::liveBlockCount(), 0u);
+}
+
+// The steps of a plug-in run in their order, and name arguments by field.
+struct Steps {
+    int32_t first;
+    const double* values;
+    MapGrid<const float> maps;
+};
+std::string stepsSeen;
+const Argument<Steps> kSteps[] = {
+    ArgumentsOf<Steps>::integer("first", &Steps::first, 0, 10),
+    ArgumentsOf<Steps>::array("values", &Steps::values, ArgumentsOf<Steps>::countOf(&Steps::first)),
+    ArgumentsOf<Steps>::cells("maps", &Steps::maps, ArgumentsOf<Steps>::grid(&Steps::first).holding(ArgumentsOf<Steps>::countOf(&Steps::first))),
+};
+const Plugin<Steps> kStepsProbe =
+    plugin("probe", kSteps,
+           [](const PluginIntake<Steps>& in, Steps& call) {
+               stepsSeen += "run";
+               in.require(&Steps::values, call.values[0] >= 0, "outOfRange", "must start at 0 or above.");
+           })
+        .afterScalars([](const PluginIntake<Steps>& in, Steps& call) {
+            stepsSeen += "scalars ";
+            in.require(&Steps::first, call.first != 3, "outOfRange", "may not be %d.", call.first);
+        })
+        .afterArrays([](const PluginIntake<Steps>&, Steps& call) {
+            stepsSeen += call.maps.maps == nullptr ? "arrays " : "arrays after the cells? ";
+        });
+
+TEST_F(IntakeTest, StepsRunInTheirOrderAndNameArgumentsByField) {
+    usePlugin(kStepsProbe);
+    mxArray* maps = ws.cell(2, 1);
+    ws.setCell(maps, 0, ws.numeric(mxSINGLE_CLASS, 2, 1));
+    ws.setCell(maps, 1, ws.numeric(mxSINGLE_CLASS, 2, 1));
+    stepsSeen.clear();
+    EXPECT_EQ(errorOf(0, {ws.scalar(2), ws.doubles({1, 2}), maps}), "");
+    EXPECT_EQ(stepsSeen, "scalars arrays run");
+    std::string message;
+    stepsSeen.clear();
+    EXPECT_EQ(errorOf(0, {ws.scalar(3), ws.doubles({1, 2}), maps}, &message), "probe:outOfRange");
+    EXPECT_NE(message.find("argument 1 (first) may not be 3."), std::string::npos) << message;
+    EXPECT_EQ(stepsSeen, "scalars ");
+    stepsSeen.clear();
+    EXPECT_EQ(errorOf(0, {ws.scalar(2), ws.doubles({-1, 2}), maps}, &message), "probe:outOfRange");
+    EXPECT_NE(message.find("argument 2 (values) must start at 0 or above."), std::string::npos) << message;
+    EXPECT_EQ(stepsSeen, "scalars arrays run");
 }
 
 // Sets (or with null unsets) an environment variable for one scope.
@@ -283,8 +429,6 @@ TEST_F(IntakeTest, ThreadCountFromTheEnvironmentAtEveryCall) {
 }
 
 TEST_F(IntakeTest, BadThreadsAndBadSimdBeforeAnythingIsRead) {
-    bool probed = false;
-    probe = [&](Intake&) { probed = true; };
     for (const char* value : {"0", "-2", "many", "4.5", "1e3", "99999999999"}) {
         ScopedEnvironment threads("KERNELS_THREADS", value);
         std::string message;
@@ -299,7 +443,7 @@ TEST_F(IntakeTest, BadThreadsAndBadSimdBeforeAnythingIsRead) {
         EXPECT_NE(message.find("KERNELS_SIMD"), std::string::npos) << message;
         EXPECT_NE(message.find(value), std::string::npos) << message;
     }
-    EXPECT_FALSE(probed) << "an environment error must come before the arguments are read";
+    EXPECT_FALSE(ran) << "an environment error must come before the arguments are read";
     const SimdTarget all[4] = {SimdTarget::Plain, SimdTarget::Sse2, SimdTarget::Avx2, SimdTarget::Neon};
     for (SimdTarget t : all) {
         ScopedEnvironment simd("KERNELS_SIMD", simdTargetName(t));

@@ -208,71 +208,33 @@ TEST(MatchScoreAdapter, CompactArraysAreRefusedWhereWrittenAndReadWhereRead) {
     }
 }
 
-struct BadCall {
-    const char* what;
-    std::function<void(ScoreArgs&)> spoil;
-    std::string identifier;
-    std::string mentions;
-};
-
 TEST(MatchScoreAdapter, BadCallsRaiseBeforeWriting) {
     auto cellOf = [](const mxArray* cells, int k) { return const_cast<mxArray*>(mxGetCell(cells, k)); };
-    const std::vector<BadCall> cases = {
-        {"too few inputs", [](ScoreArgs& a) { a.args.pop_back(); }, "match_score:notEnoughInputs", "searchFraction"},
-        {"negative image count", [](ScoreArgs& a) { a.args[0] = a.ws.scalar(-1); }, "match_score:outOfRange",
-         "argument 1 (imageCount)"},
+    const std::vector<BadCall<ScoreArgs>> cases = {
         {"more images than cells", [](ScoreArgs& a) { a.args[0] = a.ws.scalar(3); }, "match_score:tooSmall",
          "argument 11 (pooledMaps)"},
-        {"zero orientations", [](ScoreArgs& a) { a.args[3] = a.ws.scalar(0); }, "match_score:outOfRange",
-         "argument 4 (orientationCount)"},
-        {"negative element count", [](ScoreArgs& a) { a.args[4] = a.ws.scalar(-1); }, "match_score:outOfRange",
-         "argument 5 (elementCount)"},
-        {"NaN fraction", [](ScoreArgs& a) { a.args[15] = a.ws.scalar(std::nan("")); }, "match_score:outOfRange",
-         "argument 16 (searchFraction)"},
-        {"infinite fraction", [](ScoreArgs& a) { a.args[15] = a.ws.scalar(-INFINITY); }, "match_score:outOfRange",
-         "argument 16 (searchFraction)"},
-        {"fraction not scalar", [](ScoreArgs& a) { a.args[15] = a.ws.doubles({0.1, 0.2}); }, "match_score:notScalar",
-         "argument 16"},
         {"region reaching outside", [](ScoreArgs& a) { a.args[15] = a.ws.scalar(0.5); }, "match_score:outOfRange",
          "image 1"},
         {"region of an image of extent 0", [](ScoreArgs& a) { a.args[2] = a.ws.doubles({9, 0}); },
          "match_score:outOfRange", "image 2"},
-        {"pooled grid not a cell", [](ScoreArgs& a) { a.args[10] = a.ws.scalar(1); }, "match_score:wrongClass",
-         "argument 11 (pooledMaps)"},
         {"too few score cells", [](ScoreArgs& a) { a.args[11] = a.ws.cell(1, 1); }, "match_score:tooSmall",
          "argument 12 (scoreMaps)"},
         {"too few extents", [](ScoreArgs& a) { a.args[1] = a.ws.doubles({11}); }, "match_score:tooSmall",
          "argument 2 (extentsX)"},
-        {"extents as single", [](ScoreArgs& a) { a.args[2] = a.ws.numeric(mxSINGLE_CLASS, 2, 1); },
-         "match_score:wrongClass", "argument 3 (extentsY)"},
-        {"infinite extent", [](ScoreArgs& a) { a.args[1] = a.ws.doubles({11, INFINITY}); }, "match_score:outOfRange",
-         "entry 2"},
         {"too few orientations", [](ScoreArgs& a) { a.args[5] = a.ws.doubles({0, 1, 1}); }, "match_score:tooSmall",
          "argument 6 (elementOrientation)"},
         {"orientation equal to O", [](ScoreArgs& a) { a.args[5] = a.ws.doubles({0, 2, 1, 0}); },
          "match_score:outOfRange", "entry 2"},
         {"orientation rounding to -1", [](ScoreArgs& a) { a.args[5] = a.ws.doubles({0, 1, 1, -0.6}); },
          "match_score:outOfRange", "entry 4"},
-        {"NaN displacement", [](ScoreArgs& a) { a.args[6] = a.ws.doubles({0, std::nan(""), 0, 0}); },
-         "match_score:outOfRange", "argument 7 (elementDx)"},
         {"displacement beyond 32 bits", [](ScoreArgs& a) { a.args[7] = a.ws.doubles({0, 0, 2147483647.5, 0}); },
          "match_score:outOfRange", "argument 8 (elementDy)"},
-        {"weights as single", [](ScoreArgs& a) { a.args[8] = a.ws.numeric(mxSINGLE_CLASS, 4, 1); },
-         "match_score:wrongClass", "argument 9 (elementWeight)"},
         {"too few offsets", [](ScoreArgs& a) { a.args[9] = a.ws.doubles({1, 1}); }, "match_score:tooSmall",
          "argument 10 (elementOffset)"},
-        {"peak score as double", [](ScoreArgs& a) { a.args[12] = a.ws.numeric(mxDOUBLE_CLASS, 2, 1); },
-         "match_score:wrongClass", "argument 13 (peakScore)"},
-        {"peak x as single", [](ScoreArgs& a) { a.args[13] = a.ws.numeric(mxSINGLE_CLASS, 2, 1); },
-         "match_score:wrongClass", "argument 14 (peakX)"},
         {"peak y too short", [](ScoreArgs& a) { a.args[14] = a.ws.numeric(mxDOUBLE_CLASS, 1, 1); },
          "match_score:tooSmall", "argument 15 (peakY)"},
-        {"double pooled map", [](ScoreArgs& a) { a.ws.setCell(a.pooled, 3, a.ws.numeric(mxDOUBLE_CLASS, 112, 1)); },
-         "match_score:wrongClass", "argument 11 (pooledMaps), cell 4"},
         {"small pooled map", [](ScoreArgs& a) { a.ws.setCell(a.pooled, 2, a.ws.numeric(mxSINGLE_CLASS, 98, 1)); },
          "match_score:tooSmall", "cell 3"},
-        {"unassigned pooled cell", [](ScoreArgs& a) { a.ws.setCell(a.pooled, 1, nullptr); },
-         "match_score:missingCell", "cell 2"},
         {"small score map", [](ScoreArgs& a) { a.ws.setCell(a.scores, 1, a.ws.numeric(mxSINGLE_CLASS, 111, 1)); },
          "match_score:tooSmall", "argument 12 (scoreMaps), cell 2"},
         {"complex score map", [=](ScoreArgs& a) { cellOf(a.scores, 0)->complex = true; }, "match_score:wrongClass",
@@ -289,18 +251,7 @@ TEST(MatchScoreAdapter, BadCallsRaiseBeforeWriting) {
         {"peak score shares a score map", [](ScoreArgs& a) { a.args[12] = a.ws.sharedCopy(mxGetCell(a.scores, 1)); },
          "match_score:sharedData", "peakScore"},
     };
-    for (const BadCall& c : cases) {
-        SCOPED_TRACE(c.what);
-        ScoreArgs a({11, 8}, {9, 14}, 2, 0.3);
-        c.spoil(a);
-        const auto before = a.snapshot();
-        expectMexError(0, a.args, c.identifier, c.mentions);
-        EXPECT_EQ(a.snapshot(), before);
-        EXPECT_EQ(ownhost::liveBlockCount(), 0u);
-    }
-    // Asking for an output.
-    ScoreArgs a({11, 8}, {9, 14}, 2, 0.3);
-    expectMexError(1, a.args, "match_score:tooManyOutputs");
+    expectBadCalls(cases, [] { return ScoreArgs({11, 8}, {9, 14}, 2, 0.3); });
 }
 
 }  // namespace

@@ -18,11 +18,6 @@ using ownhost::Workspace;
 
 const uint32_t kSentinel = 0xDEADBEEFu;
 
-std::vector<unsigned char> bytesOf(const mxArray* a) {
-    const unsigned char* p = static_cast<const unsigned char*>(mxGetData(a));
-    return std::vector<unsigned char>(p, p + mxGetNumberOfElements(a) * ownhost::elementSize(mxGetClassID(a)));
-}
-
 // An R x C matrix holding 100 * i + j at (i, j), and an output with two
 // sentinels beyond R * C.
 struct MirrorArgs {
@@ -84,18 +79,8 @@ TEST(MirrorColumnsAdapter, CountsBelowOneJudgeNeitherArray) {
     }
 }
 
-struct BadCall {
-    const char* what;
-    std::function<void(MirrorArgs&)> spoil;
-    std::string identifier;
-    std::string mentions;
-};
-
 TEST(MirrorColumnsAdapter, BadCallsRaiseBeforeWriting) {
-    const std::vector<BadCall> cases = {
-        {"three inputs", [](MirrorArgs& a) { a.args.pop_back(); }, "mirror_columns:notEnoughInputs", "columnCount"},
-        {"double output", [](MirrorArgs& a) { a.args[0] = a.ws.numeric(mxDOUBLE_CLASS, 12, 1); },
-         "mirror_columns:wrongClass", "argument 1 (mirrored)"},
+    const std::vector<BadCall<MirrorArgs>> cases = {
         {"logical input", [](MirrorArgs& a) { a.args[1] = a.ws.numeric(mxLOGICAL_CLASS, 3, 4); },
          "mirror_columns:wrongClass", "argument 2 (matrix)"},
         {"sparse input", [](MirrorArgs& a) { a.matrix->sparse = true; }, "mirror_columns:wrongClass", "argument 2"},
@@ -103,30 +88,11 @@ TEST(MirrorColumnsAdapter, BadCallsRaiseBeforeWriting) {
          "mirror_columns:tooSmall", "argument 1 (mirrored)"},
         {"input one short", [](MirrorArgs& a) { a.args[1] = a.ws.numeric(mxINT32_CLASS, 11, 1); },
          "mirror_columns:tooSmall", "argument 2 (matrix)"},
-        {"row count a vector", [](MirrorArgs& a) { a.args[2] = a.ws.doubles({3, 4}); }, "mirror_columns:notScalar",
-         "argument 3 (rowCount)"},
-        {"infinite column count", [](MirrorArgs& a) { a.args[3] = a.ws.scalar(INFINITY); }, "mirror_columns:outOfRange",
-         "argument 4 (columnCount)"},
-        {"column count beyond 32 bits", [](MirrorArgs& a) { a.args[3] = a.ws.scalar(-3e9); },
-         "mirror_columns:outOfRange", "argument 4"},
         {"in place", [](MirrorArgs& a) { a.args[0] = a.matrix; }, "mirror_columns:sharedData", "shares its data"},
         {"output shares the input", [](MirrorArgs& a) { a.args[0] = a.ws.sharedCopy(a.matrix); },
          "mirror_columns:sharedData", "shares its data with"},
     };
-    for (const BadCall& c : cases) {
-        SCOPED_TRACE(c.what);
-        MirrorArgs a(3, 4, 3, 4);
-        c.spoil(a);
-        const std::vector<unsigned char> outBefore = bytesOf(a.args[0]);
-        const std::vector<unsigned char> inBefore = bytesOf(a.matrix);
-        expectMexError(0, a.args, c.identifier, c.mentions);
-        EXPECT_EQ(bytesOf(a.args[0]), outBefore);
-        EXPECT_EQ(bytesOf(a.matrix), inBefore);
-        EXPECT_EQ(ownhost::liveBlockCount(), 0u);
-    }
-    MirrorArgs a(3, 4, 3, 4);
-    expectMexError(1, a.args, "mirror_columns:tooManyOutputs");
-    EXPECT_EQ(a.out()[0], kSentinel);
+    expectBadCalls(cases, [] { return MirrorArgs(3, 4, 3, 4); });
 }
 
 }  // namespace

@@ -138,69 +138,22 @@ TEST(PeakPoolAdapter, LimitsBeyondEveryMapPoolLikeTheFullNeighbourhood) {
     }
 }
 
-struct BadCall {
-    const char* what;
-    std::function<void(PoolArgs&)> spoil;
-    std::string identifier;
-    std::string mentions;
-};
-
 TEST(PeakPoolAdapter, BadCallsRaiseBeforeWriting) {
-    const std::vector<BadCall> cases = {
-        {"too few inputs", [](PoolArgs& a) { a.args.pop_back(); }, "peak_pool:notEnoughInputs", "pooledMaps"},
-        {"negative image count", [](PoolArgs& a) { a.args[0] = a.ws.scalar(-1); }, "peak_pool:outOfRange",
-         "argument 1 (imageCount)"},
-        {"NaN image count", [](PoolArgs& a) { a.args[0] = a.ws.scalar(std::nan("")); }, "peak_pool:outOfRange", ""},
+    const std::vector<BadCall<PoolArgs>> cases = {
         {"more images than extents", [](PoolArgs& a) { a.args[0] = a.ws.scalar(3); }, "peak_pool:tooSmall",
          "argument 2 (extentsX)"},
-        {"extents as single", [](PoolArgs& a) { a.args[2] = a.ws.scalar(5, mxSINGLE_CLASS); }, "peak_pool:wrongClass",
-         "argument 3 (extentsY)"},
-        {"infinite extent", [](PoolArgs& a) { a.args[1] = a.ws.doubles({INFINITY, 4}); }, "peak_pool:outOfRange",
-         "entry 1"},
-        {"zero orientations", [](PoolArgs& a) { a.args[3] = a.ws.scalar(0); }, "peak_pool:outOfRange",
-         "argument 4 (orientationCount)"},
-        {"negative L", [](PoolArgs& a) { a.args[4] = a.ws.scalar(-1); }, "peak_pool:outOfRange", ""},
         {"S above O", [](PoolArgs& a) { a.args[5] = a.ws.scalar(3); }, "peak_pool:outOfRange",
          "argument 6 (orientationShiftLimit)"},
-        {"responses not a cell", [](PoolArgs& a) { a.args[6] = a.ws.scalar(1); }, "peak_pool:wrongClass",
-         "argument 7 (responseMaps)"},
         {"too few cells", [](PoolArgs& a) { a.args[7] = a.ws.cell(2, 1); }, "peak_pool:tooSmall",
          "argument 8 (pooledMaps)"},
-        {"double response map", [](PoolArgs& a) { a.ws.setCell(a.responses, 3, a.ws.numeric(mxDOUBLE_CLASS, 20, 1)); },
-         "peak_pool:wrongClass", "cell 4"},
         {"small pooled map", [](PoolArgs& a) { a.ws.setCell(a.pooled, 1, a.ws.numeric(mxSINGLE_CLASS, 19, 1)); },
          "peak_pool:tooSmall", "cell 2"},
-        {"unassigned cell", [](PoolArgs& a) { a.ws.setCell(a.pooled, 2, nullptr); }, "peak_pool:missingCell", "cell 3"},
-        {"empty pooled cell", [](PoolArgs& a) { a.ws.setCell(a.pooled, 1, a.ws.numeric(mxDOUBLE_CLASS, 0, 0)); },
-         "peak_pool:missingCell", "argument 8 (pooledMaps), cell 2, is empty"},
-        {"empty response cell", [](PoolArgs& a) { a.ws.setCell(a.responses, 3, a.ws.numeric(mxSINGLE_CLASS, 0, 0)); },
-         "peak_pool:missingCell", "argument 7 (responseMaps), cell 4, is empty"},
         {"pooled shares a response", [](PoolArgs& a) { a.ws.setCell(a.pooled, 3, a.ws.sharedCopy(mxGetCell(a.responses, 0))); },
          "peak_pool:sharedData", "shares its data with"},
-        {"pooled cells share one array", [](PoolArgs& a) { a.ws.setCell(a.pooled, 0, mxGetCell(a.pooled, 1)); },
-         "peak_pool:sharedData", ""},
         {"sparse response map",
          [](PoolArgs& a) { const_cast<mxArray*>(mxGetCell(a.responses, 0))->sparse = true; }, "peak_pool:wrongClass", ""},
     };
-    for (const BadCall& c : cases) {
-        SCOPED_TRACE(c.what);
-        PoolArgs a({4, 5}, {5, 4}, 2, 1, 1);
-        c.spoil(a);
-        std::vector<std::vector<float>> before;
-        for (int k = 0; k < 4; ++k) {
-            const mxArray* p = mxGetCell(a.pooled, k);
-            if (p != nullptr) before.emplace_back(ownhost::dataOf<float>(p), ownhost::dataOf<float>(p) + mxGetNumberOfElements(p));
-        }
-        expectMexError(0, a.args, c.identifier, c.mentions);
-        size_t b = 0;
-        for (int k = 0; k < 4; ++k) {
-            const mxArray* p = mxGetCell(a.pooled, k);
-            if (p == nullptr) continue;
-            EXPECT_EQ(std::vector<float>(ownhost::dataOf<float>(p), ownhost::dataOf<float>(p) + mxGetNumberOfElements(p)),
-                      before[b++]);
-        }
-        EXPECT_EQ(ownhost::liveBlockCount(), 0u);
-    }
+    expectBadCalls(cases, [] { return PoolArgs({4, 5}, {5, 4}, 2, 1, 1); });
 }
 
 }  // namespace

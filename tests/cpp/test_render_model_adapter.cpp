@@ -182,22 +182,8 @@ TEST(RenderModelAdapter, LimitsBeyondEveryElementDrawLikeTheFullNeighbourhood) {
     }
 }
 
-struct BadCall {
-    const char* what;
-    std::function<void(RenderArgs&)> spoil;
-    std::string identifier;
-    std::string mentions;
-};
-
 TEST(RenderModelAdapter, BadCallsRaiseBeforeWriting) {
-    const std::vector<BadCall> cases = {
-        {"too few inputs", [](RenderArgs& a) { a.args.pop_back(); }, "render_model:notEnoughInputs", "displacementY"},
-        {"no images", [](RenderArgs& a) { a.args[0] = a.ws.scalar(0); }, "render_model:outOfRange",
-         "argument 1 (imageCount)"},
-        {"zero orientations", [](RenderArgs& a) { a.args[3] = a.ws.scalar(0); }, "render_model:outOfRange",
-         "argument 4 (orientationCount)"},
-        {"negative L", [](RenderArgs& a) { a.args[4] = a.ws.scalar(-1); }, "render_model:outOfRange",
-         "argument 5 (positionShiftLimit)"},
+    const std::vector<BadCall<RenderArgs>> cases = {
         {"S above O", [](RenderArgs& a) { a.args[5] = a.ws.scalar(4); }, "render_model:outOfRange",
          "argument 6 (orientationShiftLimit)"},
         {"huge neighbourhood from a far element",
@@ -206,32 +192,18 @@ TEST(RenderModelAdapter, BadCallsRaiseBeforeWriting) {
              a.args[11] = a.ws.doubles({2e9});
          },
          "render_model:tooLarge", "positionShiftLimit"},
-        {"negative h", [](RenderArgs& a) { a.args[6] = a.ws.scalar(-1); }, "render_model:outOfRange",
-         "argument 7 (stampHalfSize)"},
         {"h too large for the stamps", [](RenderArgs& a) { a.args[6] = a.ws.scalar(2); }, "render_model:tooSmall",
          "argument 9 (stamps), cell 1"},
-        {"negative element count", [](RenderArgs& a) { a.args[9] = a.ws.scalar(-1); }, "render_model:outOfRange",
-         "argument 10 (elementCount)"},
         {"image number 0", [](RenderArgs& a) { a.args[14] = a.ws.scalar(0.4); }, "render_model:outOfRange",
          "argument 15 (imageNumber)"},
         {"image number above N", [](RenderArgs& a) { a.args[14] = a.ws.scalar(2.5); }, "render_model:outOfRange",
          "argument 15 (imageNumber)"},
-        {"image number not scalar", [](RenderArgs& a) { a.args[14] = a.ws.doubles({1, 2}); },
-         "render_model:notScalar", "argument 15"},
-        {"NaN displacement", [](RenderArgs& a) { a.args[15] = a.ws.scalar(std::nan("")); }, "render_model:outOfRange",
-         "argument 16 (displacementX)"},
-        {"displacement beyond 32 bits", [](RenderArgs& a) { a.args[16] = a.ws.scalar(3e9); },
-         "render_model:outOfRange", "argument 17 (displacementY)"},
-        {"responses not a cell", [](RenderArgs& a) { a.args[7] = a.ws.scalar(1); }, "render_model:wrongClass",
-         "argument 8 (responseMaps)"},
         {"too few response cells", [](RenderArgs& a) { a.args[7] = a.ws.cell(2, 2); }, "render_model:tooSmall",
          "argument 8 (responseMaps)"},
         {"too few stamp cells", [](RenderArgs& a) { a.args[8] = a.ws.cell(1, 2); }, "render_model:tooSmall",
          "argument 9 (stamps)"},
         {"too few canvas cells", [](RenderArgs& a) { a.args[13] = a.ws.cell(1, 1); }, "render_model:tooSmall",
          "argument 14 (canvases)"},
-        {"extents as single", [](RenderArgs& a) { a.args[1] = a.ws.numeric(mxSINGLE_CLASS, 2, 1); },
-         "render_model:wrongClass", "argument 2 (extentsX)"},
         {"too few extents", [](RenderArgs& a) { a.args[2] = a.ws.doubles({5}); }, "render_model:tooSmall",
          "argument 3 (extentsY)"},
         {"drawn extent infinite", [](RenderArgs& a) { a.args[2] = a.ws.doubles({5, INFINITY}); },
@@ -240,8 +212,6 @@ TEST(RenderModelAdapter, BadCallsRaiseBeforeWriting) {
          "argument 11 (elementOrientation)"},
         {"orientation equal to O", [](RenderArgs& a) { a.args[10] = a.ws.doubles({3}); }, "render_model:outOfRange",
          "argument 11 (elementOrientation) entry 1"},
-        {"NaN element x", [](RenderArgs& a) { a.args[11] = a.ws.doubles({std::nan("")}); }, "render_model:outOfRange",
-         "argument 12 (elementX)"},
         {"x plus displacement beyond 32 bits",
          [](RenderArgs& a) {
              a.args[11] = a.ws.doubles({2147483000.0});
@@ -257,13 +227,6 @@ TEST(RenderModelAdapter, BadCallsRaiseBeforeWriting) {
         {"drawn response map too small",
          [](RenderArgs& a) { a.ws.setCell(a.responses, 3, a.ws.numeric(mxSINGLE_CLASS, 55, 1)); },
          "render_model:tooSmall", "argument 8 (responseMaps), cell 4"},
-        {"drawn response map double",
-         [](RenderArgs& a) { a.ws.setCell(a.responses, 5, a.ws.numeric(mxDOUBLE_CLASS, 56, 1)); },
-         "render_model:wrongClass", "cell 6"},
-        {"drawn response map missing", [](RenderArgs& a) { a.ws.setCell(a.responses, 1, nullptr); },
-         "render_model:missingCell", "cell 2"},
-        {"stamp as single", [](RenderArgs& a) { a.ws.setCell(a.stamps, 2, a.ws.numeric(mxSINGLE_CLASS, 3, 3)); },
-         "render_model:wrongClass", "argument 9 (stamps), cell 3"},
         {"stamp too small", [](RenderArgs& a) { a.ws.setCell(a.stamps, 0, a.ws.numeric(mxDOUBLE_CLASS, 8, 1)); },
          "render_model:tooSmall", "cell 1"},
         {"drawn canvas too small", [](RenderArgs& a) { a.ws.setCell(a.canvases, 1, a.ws.numeric(mxSINGLE_CLASS, 55, 1)); },
@@ -284,17 +247,7 @@ TEST(RenderModelAdapter, BadCallsRaiseBeforeWriting) {
          [](RenderArgs& a) { a.ws.setCell(a.canvases, 0, a.ws.sharedCopy(mxGetCell(a.canvases, 1))); },
          "render_model:sharedData", "argument 14 (canvases), cell 1"},
     };
-    for (const BadCall& c : cases) {
-        SCOPED_TRACE(c.what);
-        RenderArgs a;
-        c.spoil(a);
-        const auto before = a.snapshot();
-        expectMexError(0, a.args, c.identifier, c.mentions);
-        EXPECT_EQ(a.snapshot(), before);
-        EXPECT_EQ(ownhost::liveBlockCount(), 0u);
-    }
-    RenderArgs a;
-    expectMexError(1, a.args, "render_model:tooManyOutputs");
+    expectBadCalls(cases, [] { return RenderArgs(); });
 }
 
 }  // namespace

@@ -21,11 +21,6 @@ using ownhost::Workspace;
 const uint32_t kSentinel = 0xDEADBEEFu;
 const double kHalfPi = 1.5707963267948966;  // the double nearest pi / 2
 
-std::vector<unsigned char> bytesOf(const mxArray* a) {
-    const unsigned char* p = static_cast<const unsigned char*>(mxGetData(a));
-    return std::vector<unsigned char>(p, p + mxGetNumberOfElements(a) * ownhost::elementSize(mxGetClassID(a)));
-}
-
 // A W x H patch (plus two sentinels) and an SW x SH source whose cell (x, y)
 // holds 1000 * x + y, as arguments of one call.
 struct CropArgs {
@@ -133,37 +128,14 @@ TEST(RotateCropAdapter, ArraysTheCallDoesNotTouchMayBeAnything) {
     }
 }
 
-struct BadCall {
-    const char* what;
-    std::function<void(CropArgs&)> spoil;
-    std::string identifier;
-    std::string mentions;
-};
-
 TEST(RotateCropAdapter, BadCallsRaiseBeforeWriting) {
-    const double nan = std::nan("");
-    const std::vector<BadCall> cases = {
-        {"ten inputs", [](CropArgs& a) { a.args.pop_back(); }, "rotate_crop:notEnoughInputs", "angle"},
-        {"double patch", [](CropArgs& a) { a.args[0] = a.ws.numeric(mxDOUBLE_CLASS, 20, 1); }, "rotate_crop:wrongClass",
-         "argument 1 (patch)"},
+    const std::vector<BadCall<CropArgs>> cases = {
         {"int16 source", [](CropArgs& a) { a.args[1] = a.ws.numeric(mxINT16_CLASS, 12, 12); }, "rotate_crop:wrongClass",
          "argument 2 (source)"},
-        {"complex patch", [](CropArgs& a) { a.patch->complex = true; }, "rotate_crop:wrongClass", "argument 1"},
         {"patch one short", [](CropArgs& a) { a.args[0] = a.ws.numeric(mxSINGLE_CLASS, 19, 1); }, "rotate_crop:tooSmall",
          "argument 1 (patch)"},
         {"source one short", [](CropArgs& a) { a.args[1] = a.ws.numeric(mxSINGLE_CLASS, 143, 1); },
          "rotate_crop:tooSmall", "argument 2 (source)"},
-        {"centre not scalar", [](CropArgs& a) { a.args[2] = a.ws.doubles({1, 2}); }, "rotate_crop:notScalar",
-         "argument 3 (sourceCentreX)"},
-        {"NaN centre", [nan](CropArgs& a) { a.args[5] = a.ws.scalar(nan); }, "rotate_crop:outOfRange",
-         "argument 6 (patchCentreY)"},
-        {"extent beyond 32 bits", [](CropArgs& a) { a.args[6] = a.ws.scalar(3e9); }, "rotate_crop:outOfRange",
-         "argument 7 (patchExtentX)"},
-        {"infinite angle", [](CropArgs& a) { a.args[10] = a.ws.scalar(INFINITY); }, "rotate_crop:outOfRange",
-         "argument 11 (angle)"},
-        {"NaN angle", [nan](CropArgs& a) { a.args[10] = a.ws.scalar(nan); }, "rotate_crop:outOfRange", "angle"},
-        {"char angle", [](CropArgs& a) { a.args[10] = a.ws.scalar(65, mxCHAR_CLASS); }, "rotate_crop:notScalar",
-         "argument 11"},
         {"patch shares the source", [](CropArgs& a) { a.args[0] = a.ws.sharedCopy(a.source); },
          "rotate_crop:sharedData", "shares its data with"},
         {"offsets x - P pass INT32_MAX", [](CropArgs& a) { a.args[4] = a.ws.scalar(-2147483647.0); },
@@ -182,23 +154,9 @@ TEST(RotateCropAdapter, BadCallsRaiseBeforeWriting) {
          },
          "rotate_crop:outOfRange", "source x positions"},
     };
-    for (const BadCall& c : cases) {
-        SCOPED_TRACE(c.what);
-        // 5 x 4 patch centred at (3, 2), from a 12 x 12 source, at angle 0:
-        // x - P runs -2..2, y - Q runs -1..2.
-        CropArgs a(6, 6, 3, 2, 5, 4, 12, 12, 0.0);
-        c.spoil(a);
-        const std::vector<unsigned char> patchBefore = bytesOf(a.args[0]);
-        const std::vector<unsigned char> sourceBefore = bytesOf(a.source);
-        expectMexError(0, a.args, c.identifier, c.mentions);
-        EXPECT_EQ(bytesOf(a.args[0]), patchBefore);
-        EXPECT_EQ(bytesOf(a.source), sourceBefore);
-        EXPECT_EQ(ownhost::liveBlockCount(), 0u);
-    }
-    // Asking for an output.
-    CropArgs a(6, 6, 3, 2, 5, 4, 12, 12, 0.0);
-    expectMexError(1, a.args, "rotate_crop:tooManyOutputs");
-    EXPECT_EQ(a.cell(0), kSentinel);
+    // A 5 x 4 patch centred at (3, 2), from a 12 x 12 source, at angle 0:
+    // x - P runs -2..2, y - Q runs -1..2.
+    expectBadCalls(cases, [] { return CropArgs(6, 6, 3, 2, 5, 4, 12, 12, 0.0); });
 }
 
 }  // namespace

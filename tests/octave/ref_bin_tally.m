@@ -1,6 +1,7 @@
 function [maps, bins] = ref_bin_tally(N, O, R, m, X, Y, w, B, bins, s)
 %REF_BIN_TALLY  Literal M reference of bin_tally: the saturated grid and the
-%   bins after the call. The transform in double in its documented order;
+%   bins after the call. The transform in double as
+%   t = (v*-2)/s, e = exp(t), q = 2/(e+1), (q-1)*s, in that order;
 %   the tally of x = m+1 .. X-m-1, y = m+1 .. Y-m-1; a value goes to bin
 %   floor(v/w) (0-based), to the last when that is not below B-1 (NaN too),
 %   to the first when it is negative; then every bin is divided by

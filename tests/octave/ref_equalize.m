@@ -1,9 +1,13 @@
 function out = ref_equalize(X, Y, M, margin, hx, hy, maps, f)
 %REF_EQUALIZE  Literal M reference of equalize_f32 / equalize_f64: the maps
-%   after equalization, in the class of the maps (single or double). Each
-%   step in its documented order and precision; steps that are the same
-%   operation at every index are written as array operations, which keep
-%   that order element by element. OUT shares no data with MAPS.
+%   after equalization, in the class of the maps (single or double): the
+%   energy table, its summed-area table, the window means of the inner
+%   rectangle and their largest value G, the border filled from the nearest
+%   inner mean, then every map divided by its mean floored at f * G. Every
+%   sum and division is in the precision and order written below, which
+%   fixes every bit; what is the same operation at every index is written as
+%   an array operation, which keeps that order element by element. OUT shares
+%   no data with MAPS.
   out = cell(size(maps));
   for m = 1:numel(maps)
     out{m} = maps{m};
@@ -17,13 +21,13 @@ function out = ref_equalize(X, Y, M, margin, hx, hy, maps, f)
   cls = class(maps{1});
   T = @(v) cast(v, cls);
 
-  % 1. Energy table: the maps added in map order, in T.
+  % The energy table: the maps added in map order, in T.
   E = zeros(X, Y, cls);
   for m = 1:M
     E = E + reshape(maps{m}(1:X*Y), X, Y);
   end
 
-  % 2. Summed-area table, in T, each expression left to right.
+  % Its summed-area table, in T, each expression left to right.
   S = zeros(X, Y, cls);
   S(1, 1) = E(1, 1);
   for x = 2:X
@@ -38,15 +42,17 @@ function out = ref_equalize(X, Y, M, margin, hx, hy, maps, f)
     end
   end
 
-  % 3. Inner rectangle, 0-based xs <= x < xe, ys <= y < ye.
+  % The inner rectangle, 0-based xs <= x < xe, ys <= y < ye: where a whole
+  % window and the margin fit. Nothing changes when it is empty.
   xs = hx + margin; xe = X - hx - margin;
   ys = hy + margin; ye = Y - hy - margin;
   if xs >= xe || ys >= ye
     return;
   end
 
-  % 4. Window sums in T (1-based indices x + 1 of the 0-based x), the three
-  %    divisions in double, rounded once to T.
+  % The window sums of the inner rectangle in T (1-based indices x + 1 of
+  % the 0-based x); the three divisions into a mean in double, rounded once
+  % to T.
   ix = (xs:xe - 1) + 1;
   iy = (ys:ye - 1) + 1;
   W = ((S(ix + hx, iy + hy) - S(ix - hx - 1, iy + hy)) - S(ix + hx, iy - hy - 1)) + S(ix - hx - 1, iy - hy - 1);
@@ -60,13 +66,14 @@ function out = ref_equalize(X, Y, M, margin, hx, hy, maps, f)
     G = scan(find(scan == best, 1));
   end
 
-  % 5. Border fill: every index takes L at the nearest inner index.
+  % Outside the inner rectangle every index takes the mean at the nearest
+  % inner index.
   cx = min(max(0:X - 1, xs), xe - 1) - xs + 1;
   cy = min(max(0:Y - 1, ys), ye - 1) - ys + 1;
   L = inner(cx, cy);
 
-  % 6. Floor value in double; divisor L where L > t (in double), else t
-  %    rounded to T; the division in T.
+  % The floor t = f * G in double; the divisor is L where L > t (compared in
+  % double), else t rounded to T; the division in T.
   t = double(G) * f;
   D = L;
   D(~(double(L) > t)) = T(t);

@@ -1,7 +1,8 @@
 function out = ref_saturate(N, X, Y, O, s, R)
 %REF_SATURATE  Literal M reference of saturate: the grid R after the call.
 %   Each value of the first X(i)*Y(i) of every map of image i is widened to
-%   double, transformed in the documented order and rounded to single; an
+%   double, transformed as t = (v*-2)/s, e = exp(t), q = 2/(e+1), (q-1)*s
+%   (in that order, which fixes every bit) and rounded to single; an
 %   image whose rounded extents are not both positive is skipped. OUT shares
 %   no data with R.
   out = R;

@@ -174,27 +174,12 @@ function bad_calls_raise_and_write_nothing()
       {6, 6, 3, 1, 1, 1, shared, 0.5}, 'sharedData', 'shares its data';
       {6, 6, 3, 1, 1, 1, good, []}, 'notScalar', 'argument 8 (floorFraction)';
       {6, 6, 3, 1, 1, 1, good, 1i}, 'notScalar', 'argument 8'};
-    for c = 1:size(cases, 1)
-      args = cases{c, 1};
-      before = bits(args);
-      expect_error(@() fn(args{:}), [name ':' cases{c, 2}], cases{c, 3});
-      if ~isequal(bits(args), before)
-        error('%s case %d changed an argument', name, c);
-      end
-    end
-    expect_error(@() with_output(fn, good), [name ':tooManyOutputs']);
+    check_bad_calls(name, cases);
+    check_no_outputs(name, {6, 6, 3, 1, 1, 1, good, 0.5});
   end
-end
-
-function with_output(fn, maps)
-  out = fn(6, 6, 3, 1, 1, 1, maps, 0.5); %#ok<NASGU>
 end
 
 function help_is_found()
-  for name = {'equalize_f32', 'equalize_f64'}
-    text = evalc(['help ' name{1}]);
-    if isempty(strfind(text, [upper(name{1}) '(X, Y, M, MARGIN'])) || isempty(strfind(text, 'See also'))
-      error('help %s did not print the help text', name{1});
-    end
-  end
+  check_help('equalize_f32', 'EQUALIZE_F32(X, Y, M, MARGIN');
+  check_help('equalize_f64', 'EQUALIZE_F64(X, Y, M, MARGIN');
 end

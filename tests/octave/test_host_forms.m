@@ -23,6 +23,19 @@ function a = score_args()
        zeros(2, 1, 'single'), zeros(2, 1), zeros(2, 1), 0.2};
 end
 
+% render_model drawing image 1 of 9 x 9 with one element.
+function a = render_args()
+  a = {1, 9, 9, 3, 1, 1, 1, random_grid(9, 9, 3, 2), {ones(3), ones(3), ones(3)}, 1, 0, 5, 5, ...
+       alloc_map_grid(9, 9, 1), 1, 0, 0};
+end
+
+% joint_pursuit with one image of 5 x 5, one orientation, one element.
+function a = pursuit_args()
+  a = {1, 0, 0, 1, 1, 1, 5, 5, random_grid(5, 5, 1, 5), 0, {ones(1)}, {ones(1)}, 1, 1, 0, 0, ...
+       zeros(1, 1), zeros(1, 1), zeros(1, 1), zeros(1, 1), zeros(1, 1), zeros(5, 5, 'single'), ...
+       alloc_map_grid(5, 5, 1)};
+end
+
 function compact_written_arrays_are_refused()
   % Each case puts one compact array where the call writes; the call must
   % refuse it, name the argument (and cell) and the form, and write nothing.
@@ -38,7 +51,16 @@ function compact_written_arrays_are_refused()
     'mirror_columns', {zeros(4, 'single'), single(magic(4)), 4, 4}, 1, eye(4, 'single'), 'argument 1 (mirrored) is a diagonal';
     'saturate', {1, 4, 4, 1, 6, {zeros(4, 'single')}}, 6, {eye(4, 'single')}, 'argument 6 (responseMaps), cell 1, is a diagonal';
     'equalize_f64', {6, 6, 1, 1, 1, 1, {zeros(6)}, 0.1}, 7, {eye(6)}, 'argument 7 (maps), cell 1, is a diagonal';
-    'peak_pool', {1, 5, 5, 1, 1, 0, {ones(5, 'single')}, {zeros(5, 'single')}}, 8, {eye(5, 'single')}, 'argument 8 (pooledMaps), cell 1, is a diagonal'};
+    'peak_pool', {1, 5, 5, 1, 1, 0, {ones(5, 'single')}, {zeros(5, 'single')}}, 8, {eye(5, 'single')}, 'argument 8 (pooledMaps), cell 1, is a diagonal';
+    'equalize_f32', {6, 6, 1, 1, 1, 1, {zeros(6, 'single')}, 0.1}, 7, {eye(6, 'single')}, 'argument 7 (maps), cell 1, is a diagonal';
+    'rotate_crop', {zeros(4, 'single'), single(magic(4)), 2, 2, 2, 2, 4, 4, 4, 4, 0}, 1, eye(4, 'single'), 'argument 1 (patch) is a diagonal';
+    'render_model', render_args(), 14, {eye(9, 'single')}, 'argument 14 (canvases), cell 1, is a diagonal';
+    'joint_pursuit', pursuit_args(), 22, eye(5, 'single'), 'argument 22 (commonCanvas) is a diagonal'};
+  % Every plug-in writes in place, so every one has a case.
+  missing = setdiff(plugin_names(), cases(:, 1));
+  if ~isempty(missing)
+    error('no compact written array for %s', strjoin(missing, ', '));
+  end
   for c = 1:size(cases, 1)
     [name, args, index, value, mentions] = cases{c, :};
     args{index} = value;

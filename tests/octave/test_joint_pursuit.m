@@ -286,6 +286,7 @@ function bad_calls_raise_and_write_nothing()
     21, zeros(2, 1), 'joint_pursuit:tooSmall', 'argument 21 (elementOffset)';
     22, zeros(12, 12), 'joint_pursuit:wrongClass', 'argument 22 (commonCanvas)';
     23, repmat({zeros(12, 12, 'single')}, 1, 2), 'joint_pursuit:sharedData', 'argument 23 (canvases)'};
+  calls = cell(size(cases, 1), 3);
   for k = 1:size(cases, 1)
     a = random_call(c, 3);
     if cases{k, 1} == 0
@@ -293,40 +294,27 @@ function bad_calls_raise_and_write_nothing()
     else
       a{cases{k, 1}} = cases{k, 2};
     end
-    before = bits(a);
-    expect_error(@() joint_pursuit(a{:}), cases{k, 3}, cases{k, 4});
-    if ~isequal(bits(a), before)
-      error('bad call %d changed an argument', k);
-    end
+    calls(k, :) = {a, cases{k, 3}, cases{k, 4}};
   end
+  check_bad_calls('joint_pursuit', calls);
   % Written arrays that share data with another argument.
   shared = {
     @(a) set_arg(a, 23, {a{22}, zeros(144, 1, 'single')}), 'argument 22 (commonCanvas)';
     @(a) set_arg(a, 18, a{17}), 'argument 17 (elementOrientation)';
     @(a) set_arg(a, 22, a{9}{1, 2}), 'argument 9 (responseMaps)';
     @(a) set_arg(a, 20, a{14}), 'argument 14 (calibrationWeight)'};
+  calls = cell(size(shared, 1), 3);
   for k = 1:size(shared, 1)
-    a = shared{k, 1}(random_call(c, 3));
-    before = bits(a);
-    expect_error(@() joint_pursuit(a{:}), 'joint_pursuit:sharedData', shared{k, 2});
-    if ~isequal(bits(a), before)
-      error('shared call %d changed an argument', k);
-    end
+    calls(k, :) = {shared{k, 1}(random_call(c, 3)), 'sharedData', shared{k, 2}};
   end
-  expect_error(@() assign_output(good), 'joint_pursuit:tooManyOutputs');
+  check_bad_calls('joint_pursuit', calls);
+  check_no_outputs('joint_pursuit', good);
 end
 
 function a = set_arg(a, k, value)
   a{k} = value;
 end
 
-function assign_output(a)
-  out = joint_pursuit(a{:}); %#ok<NASGU>
-end
-
 function help_is_found()
-  text = evalc('help joint_pursuit');
-  if isempty(strfind(text, 'JOINT_PURSUIT(O, L, S, K, RESPONSEROWS')) || isempty(strfind(text, 'See also'))
-    error('help joint_pursuit did not print the help text');
-  end
+  check_help('joint_pursuit', 'JOINT_PURSUIT(O, L, S, K, RESPONSEROWS');
 end

@@ -190,26 +190,18 @@ function bad_calls_raise_and_write_nothing()
     {2, X, Y, O, 3, o, d, d, w, c, P, [], 0.3, 'peakScoreDouble'}, 'match_score:wrongClass', 'argument 13 (peakScore)';
     {2, X, Y, O, 3, o, d, d, w, c, P, [], 0.3, 'peakXIsExtents'}, 'match_score:sharedData', 'argument 2 (extentsX)';
     {2, X, Y, O, 3, o, d, d, w, c, P, [], 0.3, 'peakYShort'}, 'match_score:tooSmall', 'argument 15 (peakY)'};
-  for n = 1:size(cases, 1)
-    given = cases{n, 1};
-    if numel(given) >= 12
-      args = make_outputs(given, X, Y);
-    else
-      args = given;
-    end
-    before = bits(args);
-    expect_error(@() match_score(args{:}), cases{n, 2}, cases{n, 3});
-    if ~isequal(bits(args), before)
-      error('case %d changed an argument', n);
-    end
-  end
-  args = make_outputs({2, X, Y, O, 3, o, d, d, w, c, P, []}, X, Y);
-  expect_error(@() assign_output(args), 'match_score:tooManyOutputs');
+  check_bad_calls('match_score', cases, @(given) make_outputs(given, X, Y));
+  check_no_outputs('match_score', make_outputs({2, X, Y, O, 3, o, d, d, w, c, P, []}, X, Y));
 end
 
 function args = make_outputs(given, X, Y)
   % given: the first 11 arguments, then score maps ([] for fresh ones), then
-  % optionally f and a named spoiling of the peak vectors.
+  % optionally f and a named spoiling of the peak vectors; fewer than 12
+  % arguments are a call that is short of some.
+  if numel(given) < 12
+    args = given;
+    return;
+  end
   args = given(1:11);
   if isempty(given{12})
     args{12} = alloc_map_grid(X, Y, 1);
@@ -230,13 +222,6 @@ function args = make_outputs(given, X, Y)
   end
 end
 
-function assign_output(args)
-  out = match_score(args{:}); %#ok<NASGU>
-end
-
 function help_is_found()
-  text = evalc('help match_score');
-  if isempty(strfind(text, 'MATCH_SCORE(N, EXTENTSX')) || isempty(strfind(text, 'See also'))
-    error('help match_score did not print the help text');
-  end
+  check_help('match_score', 'MATCH_SCORE(N, EXTENTSX');
 end

@@ -12,7 +12,16 @@ function tests = test_no_growth()
   tests = {@peak_pool_stays_flat, @match_score_stays_flat, @render_model_stays_flat, ...
            @equalize_f32_stays_flat, @equalize_f64_stays_flat, @saturate_stays_flat, ...
            @bin_tally_stays_flat, @rotate_crop_stays_flat, @mirror_columns_stays_flat, ...
-           @joint_pursuit_stays_flat};
+           @joint_pursuit_stays_flat, @every_plugin_is_measured};
+end
+
+function every_plugin_is_measured()
+  names = regexprep(cellfun(@func2str, test_no_growth(), 'UniformOutput', false), '^@', '');
+  measured = regexprep(names(~cellfun(@isempty, regexp(names, '_stays_flat$'))), '_stays_flat$', '');
+  missing = setdiff(plugin_names(), measured);
+  if ~isempty(missing)
+    error('test_no_growth measures no calls of %s', strjoin(missing, ', '));
+  end
 end
 
 function n = count_of_calls()

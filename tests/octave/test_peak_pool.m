@@ -105,29 +105,17 @@ function bad_calls_raise_and_write_nothing()
     {2, X, Y, O, 1, 1, R, shared}, 'peak_pool:sharedData', 'cell 3';
     {2, X, Y, O, 1, 1, R, repmat({zeros(4, 5, 'single')}, 2, 2)}, 'peak_pool:sharedData', 'pooledMaps';
     {2, X, Y, O, 1e10, 1, R, []}, 'peak_pool:outOfRange', 'positionShiftLimit'};
-  for c = 1:size(cases, 1)
-    args = cases{c, 1};
-    if isempty(args{end}) && numel(args) == 8
-      args{8} = alloc_map_grid(X, Y, O);
-    end
-    before = bits(args);
-    expect_error(@() peak_pool(args{:}), cases{c, 2}, cases{c, 3});
-    if ~isequal(bits(args), before)
-      error('case %d changed an argument', c);
-    end
-  end
-  % Asking for an output is an error too, and Octave keeps running.
-  expect_error(@() assign_output(X, Y, O, R), 'peak_pool:tooManyOutputs');
+  check_bad_calls('peak_pool', cases, @(args) fresh_pooled(args, X, Y, O));
+  check_no_outputs('peak_pool', {2, X, Y, O, 1, 1, R, alloc_map_grid(X, Y, O)});
 end
 
-function assign_output(X, Y, O, R)
-  P = alloc_map_grid(X, Y, O);
-  out = peak_pool(2, X, Y, O, 1, 1, R, P); %#ok<NASGU>
+function args = fresh_pooled(args, X, Y, O)
+  % A placeholder [] for the pooled maps becomes a fresh grid.
+  if isempty(args{end}) && numel(args) == 8
+    args{8} = alloc_map_grid(X, Y, O);
+  end
 end
 
 function help_is_found()
-  text = evalc('help peak_pool');
-  if isempty(strfind(text, 'PEAK_POOL(N, EXTENTSX')) || isempty(strfind(text, 'See also'))
-    error('help peak_pool did not print the help text');
-  end
+  check_help('peak_pool', 'PEAK_POOL(N, EXTENTSX');
 end

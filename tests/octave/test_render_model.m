@@ -200,28 +200,17 @@ function bad_calls_raise_and_write_nothing()
     {2, X, Y, O, 1, 1, 1, R, T, 1, 1, 3, 4, onR, 2, 0, 0}, 'render_model:sharedData', 'argument 8 (responseMaps), cell 2';
     {2, X, Y, O, 1, 1, 1, R, T, 1, 1, 3, 4, onOther, 2, 0, 0}, 'render_model:sharedData', 'canvases';
     {2, X, Y, O, 1, 1, 1, R, T, 1, 1, 3, 4, R(:, 1), 2, 0, 0}, 'render_model:sharedData', 'shares its data'};
-  for n = 1:size(cases, 1)
-    args = cases{n, 1};
-    if isempty(args{14})
-      args{14} = canvases(X, Y, 3);
-    end
-    before = bits(args);
-    expect_error(@() render_model(args{:}), cases{n, 2}, cases{n, 3});
-    if ~isequal(bits(args), before)
-      error('case %d changed an argument', n);
-    end
-  end
-  expect_error(@() assign_output(X, Y, O, R, T), 'render_model:tooManyOutputs');
+  check_bad_calls('render_model', cases, @(args) fresh_canvases(args, X, Y));
+  check_no_outputs('render_model', {2, X, Y, O, 1, 1, 1, R, T, 1, 1, 3, 4, canvases(X, Y, 3), 2, 0, 0});
 end
 
-function assign_output(X, Y, O, R, T)
-  C = canvases(X, Y, 3);
-  out = render_model(2, X, Y, O, 1, 1, 1, R, T, 1, 1, 3, 4, C, 2, 0, 0); %#ok<NASGU>
+function args = fresh_canvases(args, X, Y)
+  % A placeholder [] for the canvases becomes fresh ones.
+  if isempty(args{14})
+    args{14} = canvases(X, Y, 3);
+  end
 end
 
 function help_is_found()
-  text = evalc('help render_model');
-  if isempty(strfind(text, 'RENDER_MODEL(N, EXTENTSX')) || isempty(strfind(text, 'See also'))
-    error('help render_model did not print the help text');
-  end
+  check_help('render_model', 'RENDER_MODEL(N, EXTENTSX');
 end

@@ -159,31 +159,23 @@ function rotate_bad_calls()
     {[], S, 2147483646, 6, 3, 2, 5, 4, 12, 12, 0}, 'rotate_crop:outOfRange', 'argument 3 (sourceCentreX)';
     {[], S, 6, -2147483648, 3, 2, 5, 4, 12, 12, 0}, 'rotate_crop:outOfRange', 'argument 4 (sourceCentreY)';
     {[], S, 2147483645, 6, 3, 2, 5, 4, 12, 12, 0.7}, 'rotate_crop:outOfRange', 'source x positions'};
-  for c = 1:size(cases, 1)
-    args = cases{c, 1};
-    if isempty(args{1})
-      args{1} = fresh(5, 4);
-    end
-    before = bits(args);
-    expect_error(@() rotate_crop(args{:}), cases{c, 2}, cases{c, 3});
-    if ~isequal(bits(args), before)
-      error('case %d changed an argument', c);
-    end
-  end
+  check_bad_calls('rotate_crop', cases, @(args) fresh_first(args, 5, 4));
   % The patch sharing the source's data, and an output requested.
   T = fresh(12, 12); U = T;
   expect_error(@() rotate_crop(T, U, 6, 6, 3, 2, 5, 4, 12, 12, 0), 'rotate_crop:sharedData', 'shares its data');
   assert_bits(T, repmat(single(77), 12, 12), 'shared patch untouched');
-  expect_error(@() rotate_with_output(S), 'rotate_crop:tooManyOutputs');
+  check_no_outputs('rotate_crop', {fresh(5, 4), S, 6, 6, 3, 2, 5, 4, 12, 12, 0});
   % The same positions within 32 bits are fine: 2147483645 + 2 at angle 0.
   T = fresh(5, 4);
   rotate_crop(T, S, 2147483645, 6, 3, 2, 5, 4, 12, 12, 0);
   assert_bits(T, zeros(5, 4, 'single'), 'far but within 32 bits');
 end
 
-function rotate_with_output(S)
-  T = fresh(5, 4);
-  out = rotate_crop(T, S, 6, 6, 3, 2, 5, 4, 12, 12, 0); %#ok<NASGU>
+function args = fresh_first(args, X, Y)
+  % A placeholder [] for the written array becomes a fresh one.
+  if isempty(args{1})
+    args{1} = fresh(X, Y);
+  end
 end
 
 function mirror_known_answers()
@@ -244,36 +236,15 @@ function mirror_bad_calls()
     {[], M, [3 4], 4}, 'mirror_columns:notScalar', 'argument 3 (rowCount)';
     {[], M, 3, Inf}, 'mirror_columns:outOfRange', 'argument 4 (columnCount)';
     {[], M, 3, -3e9}, 'mirror_columns:outOfRange', 'argument 4'};
-  for c = 1:size(cases, 1)
-    args = cases{c, 1};
-    if isempty(args{1})
-      args{1} = fresh(3, 4);
-    end
-    before = bits(args);
-    expect_error(@() mirror_columns(args{:}), cases{c, 2}, cases{c, 3});
-    if ~isequal(bits(args), before)
-      error('case %d changed an argument', c);
-    end
-  end
+  check_bad_calls('mirror_columns', cases, @(args) fresh_first(args, 3, 4));
   F = fresh(3, 4); G = F;
   expect_error(@() mirror_columns(F, F, 3, 4), 'mirror_columns:sharedData', 'shares its data');
   expect_error(@() mirror_columns(F, G, 3, 4), 'mirror_columns:sharedData', 'shares its data');
   assert_bits(F, repmat(single(77), 3, 4), 'in place refused');
-  expect_error(@() mirror_with_output(M), 'mirror_columns:tooManyOutputs');
-end
-
-function mirror_with_output(M)
-  F = fresh(3, 4);
-  out = mirror_columns(F, M, 3, 4); %#ok<NASGU>
+  check_no_outputs('mirror_columns', {fresh(3, 4), M, 3, 4});
 end
 
 function help_is_found()
-  text = evalc('help rotate_crop');
-  if isempty(strfind(text, 'ROTATE_CROP(PATCH, SOURCE')) || isempty(strfind(text, 'See also'))
-    error('help rotate_crop did not print the help text');
-  end
-  text = evalc('help mirror_columns');
-  if isempty(strfind(text, 'MIRROR_COLUMNS(MIRRORED, MATRIX')) || isempty(strfind(text, 'See also'))
-    error('help mirror_columns did not print the help text');
-  end
+  check_help('rotate_crop', 'ROTATE_CROP(PATCH, SOURCE');
+  check_help('mirror_columns', 'MIRROR_COLUMNS(MIRRORED, MATRIX');
 end

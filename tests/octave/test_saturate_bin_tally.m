@@ -104,23 +104,15 @@ function saturate_bad_calls()
     {2, X, Y, O, 1, small}, 'saturate:tooSmall', 'cell 2';
     {2, X, Y, O, 1, wrong}, 'saturate:wrongClass', 'cell 4';
     {2, X, Y, O, 1, shared}, 'saturate:sharedData', 'shares its data'};
-  for c = 1:size(cases, 1)
-    args = cases{c, 1};
-    if numel(args) == 6 && isempty(args{6})
-      args{6} = random_grid(X, Y, O, 'single', c, 0);
-    end
-    before = bits(args);
-    expect_error(@() saturate(args{:}), cases{c, 2}, cases{c, 3});
-    if ~isequal(bits(args), before)
-      error('case %d changed an argument', c);
-    end
-  end
-  expect_error(@() with_output(X, Y, O), 'saturate:tooManyOutputs');
+  check_bad_calls('saturate', cases, @(args) fresh_maps(args, X, Y, O));
+  check_no_outputs('saturate', {2, X, Y, O, 1, random_grid(X, Y, O, 'single', 1, 0)});
 end
 
-function with_output(X, Y, O)
-  R = random_grid(X, Y, O, 'single', 1, 0);
-  out = saturate(2, X, Y, O, 1, R); %#ok<NASGU>
+function args = fresh_maps(args, X, Y, O)
+  % A placeholder [] for the maps becomes a fresh grid.
+  if numel(args) == 6 && isempty(args{6})
+    args{6} = random_grid(X, Y, O, 'single', 1, 0);
+  end
 end
 
 function bins = zero_bins(B, extra)
@@ -239,8 +231,9 @@ function tally_bad_calls()
   shared = grid(1); shared{4} = shared{1};
   small = grid(1); small{3} = zeros(39, 1);
   wrong = grid(1); wrong{2} = zeros(X, Y, 'single');
+  onMap = grid(1);
   cases = {  % arguments (maps and bins filled in when []), identifier, text the message names
-    {N, O, [], 1, X, Y, 0.5, 4, [], 1}, '', '';
+    {N, O, onMap, 1, X, Y, 0.5, 4, onMap{2}, 1}, 'bin_tally:sharedData', 'argument 9 (bins)';
     {N, O, [], 1, X, Y, 0.5, 4, []}, 'bin_tally:notEnoughInputs', 'saturationLevel';
     {-1, O, [], 1, X, Y, 0.5, 4, [], 1}, 'bin_tally:outOfRange', 'argument 1 (imageCount)';
     {N, -1, [], 1, X, Y, 0.5, 4, [], 1}, 'bin_tally:outOfRange', 'argument 2 (orientationCount)';
@@ -259,29 +252,16 @@ function tally_bad_calls()
     {N, O, [], 1, X, Y, 0.5, 4, single([0 0 0 0]), 1}, 'bin_tally:wrongClass', 'argument 9';
     {N, O, [], 1, X, Y, 0.5, 4, [], -1}, 'bin_tally:outOfRange', 'argument 10 (saturationLevel)';
     {N, O, [], 1, X, Y, 0.5, 4, [], {1}}, 'bin_tally:notScalar', 'argument 10'};
-  for c = 1:size(cases, 1)
-    args = cases{c, 1};
-    if isempty(args{3}), args{3} = grid(c); end
-    if isempty(args{9}), args{9} = zero_bins(4, 0); end
-    if isempty(cases{c, 2})
-      % Bins that are a map of the grid: the same data reached twice.
-      args{9} = args{3}{2};
-      expect_error(@() bin_tally(args{:}), 'bin_tally:sharedData', 'argument 9 (bins)');
-      continue;
-    end
-    before = bits(args);
-    expect_error(@() bin_tally(args{:}), cases{c, 2}, cases{c, 3});
-    if ~isequal(bits(args), before)
-      error('case %d changed an argument', c);
-    end
-  end
+  check_bad_calls('bin_tally', cases, @(args) fresh_maps_and_bins(args, grid));
+end
+
+function args = fresh_maps_and_bins(args, grid)
+  % Placeholders [] for the maps and the bins become fresh ones.
+  if isempty(args{3}), args{3} = grid(1); end
+  if isempty(args{9}), args{9} = zero_bins(4, 0); end
 end
 
 function help_is_found()
-  for name = {'saturate', 'bin_tally'}
-    text = evalc(['help ' name{1}]);
-    if isempty(strfind(text, [upper(name{1}) '(N, '])) || isempty(strfind(text, 'See also'))
-      error('help %s did not print the help text', name{1});
-    end
-  end
+  check_help('saturate', 'SATURATE(N, ');
+  check_help('bin_tally', 'BIN_TALLY(N, ');
 end
