@@ -349,7 +349,7 @@ end
 
 function s = number(v, format)
   if isnan(v)
-    s = '';
+    s = '-';
   else
     s = sprintf(format, v);
   end

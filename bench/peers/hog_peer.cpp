@@ -7,6 +7,7 @@
 //   hog_peer detect DETECTOR [--threshold T] [--upsample N] [--repeat R]
 //                            [--max M] FILE...
 //   hog_peer detect DETECTOR [options] @LIST       (one file name a line)
+//   hog_peer time DETECTOR [options] FILE... | @LIST
 //
 // LIST (train) has one training image a line: its file name, then the boxes
 // of the objects in it, four numbers each (x y width height, x the column and
@@ -34,6 +35,11 @@
 // without detections prints one line with empty box and score fields. --max
 // keeps at most M detections per file (all by default).
 //
+// time runs the same detection and prints, one line a file,
+//   file,rows,columns,upsample,seconds,detections,peak_rss_mb
+// with the process's peak resident memory after that file (getrusage; it
+// only grows, so time one file a call to see each file's own).
+//
 // dlib's detector runs on one thread.
 
 #include <dlib/data_io.h>
@@ -53,6 +59,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 using namespace dlib;
 
 typedef scan_fhog_pyramid<pyramid_down<6> > scanner_type;
@@ -71,7 +79,7 @@ rectangle to_rectangle(double x, double y, double w, double h)
 void usage()
 {
     std::cerr << "usage: hog_peer train LIST DETECTOR [--C 5] [--epsilon 0.01] [--threads 4] [--window-area 6400] [--upsample-limit 2]\n"
-                 "       hog_peer detect DETECTOR [--threshold 0] [--upsample N] [--repeat 1] [--max M] FILE... | @LIST\n";
+                 "       hog_peer detect|time DETECTOR [--threshold 0] [--upsample N] [--repeat 1] [--max M] FILE... | @LIST\n";
 }
 
 bool any_boxes(const std::vector<std::vector<rectangle> >& boxes)
@@ -192,7 +200,14 @@ int train(int argc, char** argv)
     return 0;
 }
 
-int detect(int argc, char** argv)
+double peak_rss_mb()
+{
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;  // kilobytes on Linux
+}
+
+int detect(int argc, char** argv, bool timing)
 {
     if (argc < 4) {
         usage();
@@ -243,7 +258,10 @@ int detect(int argc, char** argv)
     }
     if (upsampleOverride >= 0)
         upsample = static_cast<unsigned long>(upsampleOverride);
-    std::printf("file,x,y,width,height,score,seconds\n");
+    if (timing)
+        std::printf("file,rows,columns,upsample,seconds,detections,peak_rss_mb\n");
+    else
+        std::printf("file,x,y,width,height,score,seconds\n");
     for (const std::string& file : files) {
         array2d<unsigned char> img;
         load_image(img, file);
@@ -270,6 +288,12 @@ int detect(int argc, char** argv)
         });
         if (maxDetections >= 0 && static_cast<long>(dets.size()) > maxDetections)
             dets.resize(static_cast<size_t>(maxDetections));
+        if (timing) {
+            std::printf("%s,%ld,%ld,%lu,%.5f,%zu,%.1f\n", file.c_str(), img.nr(), img.nc(), upsample, seconds,
+                        dets.size(), peak_rss_mb());
+            std::fflush(stdout);
+            continue;
+        }
         if (dets.empty())
             std::printf("%s,,,,,,%.5f\n", file.c_str(), seconds);
         for (const rect_detection& d : dets) {
@@ -298,7 +322,9 @@ int main(int argc, char** argv)
         if (argc >= 2 && std::string(argv[1]) == "train")
             return train(argc, argv);
         if (argc >= 2 && std::string(argv[1]) == "detect")
-            return detect(argc, argv);
+            return detect(argc, argv, false);
+        if (argc >= 2 && std::string(argv[1]) == "time")
+            return detect(argc, argv, true);
         usage();
         return 2;
     } catch (std::exception& e) {
