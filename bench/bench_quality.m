@@ -97,7 +97,9 @@ function results = bench_quality(varargin)
 
   % The main job: its model and its scenes, made by its own code.
   t = tic;
+  state = warning('off', 'all');             % the PNG reader's colour-profile chatter
   job = run_pipeline('outDir', fullfile(opts.outDir, 'main'), 'scenes', opts.mainScenes, 'cascade', false, 'verbose', false);
+  warning(state);
   model = job.model;
   angles = opts.angles;
   if isempty(angles)
@@ -116,10 +118,10 @@ function results = bench_quality(varargin)
         numel(examples), numel(split.background), toc(t));
   end
 
-  sets = struct('name', {}, 'files', {}, 'truth', {}, 'kind', {});
+  sets = struct('name', {}, 'files', {}, 'truth', {}, 'kind', {}, 'key', {});
   if wants('main')
     [files, truth] = main_scenes(fullfile(opts.outDir, 'main', 'scenes'), opts.mainScenes);
-    sets(end + 1) = struct('name', sprintf('main job''s scenes (%d)', numel(files)), 'files', {files}, 'truth', {truth}, 'kind', 'faces');
+    sets(end + 1) = struct('name', sprintf('main job''s scenes (%d)', numel(files)), 'files', {files}, 'truth', {truth}, 'kind', 'faces', 'key', 'main');
   end
   devNames = {'retina.jpg', 'clock_motion.png', 'cell.png', 'microaneurysms.png', 'phantom.png', 'horse.png'};
   if wants('dev')
@@ -135,10 +137,10 @@ function results = bench_quality(varargin)
       imwrite(uint8(round(scene * 255)), files{k});
     end
     write_truth(fullfile(folder, 'truth.csv'), files, truth);
-    sets(end + 1) = struct('name', sprintf('development scenes (%d)', numel(files)), 'files', {files}, 'truth', {truth}, 'kind', 'faces');
+    sets(end + 1) = struct('name', sprintf('development scenes (%d)', numel(files)), 'files', {files}, 'truth', {truth}, 'kind', 'faces', 'key', 'dev');
   end
   if wants('astronaut')
-    sets(end + 1) = struct('name', 'astronaut', 'files', {{fullfile(d, 'astronaut.png')}}, 'truth', {{[180 66 92 96]}}, 'kind', 'faces');
+    sets(end + 1) = struct('name', 'astronaut', 'files', {{fullfile(d, 'astronaut.png')}}, 'truth', {{[180 66 92 96]}}, 'kind', 'faces', 'key', 'astronaut');
   end
   free = {};
   if wants('nofaces') || wants('nocoins')
@@ -146,7 +148,7 @@ function results = bench_quality(varargin)
   end
   if wants('nofaces')
     sets(end + 1) = struct('name', sprintf('photographs without faces (%d)', numel(free)), 'files', {free}, ...
-                           'truth', {repmat({zeros(0, 4)}, 1, numel(free))}, 'kind', 'faces');
+                           'truth', {repmat({zeros(0, 4)}, 1, numel(free))}, 'kind', 'faces', 'key', 'nofaces');
   end
 
   coinModel = [];
@@ -190,17 +192,18 @@ function results = bench_quality(varargin)
           % Pixel edges scale about the image's edge: e -> s (e - 0.5) + 0.5.
           truth = [s * (boxes(:, 1:2) - 0.5) + 0.5, s * boxes(:, 3:4)];
         end
-        sets(end + 1) = struct('name', sprintf('coins.png x %.1f', s), 'files', {{file}}, 'truth', {{truth}}, 'kind', 'coins'); %#ok<AGROW>
+        sets(end + 1) = struct('name', sprintf('coins.png x %.1f', s), 'files', {{file}}, 'truth', {{truth}}, 'kind', 'coins', ...
+                               'key', sprintf('coins%.1f', s)); %#ok<AGROW>
       end
     end
     if wants('nocoins')
       sets(end + 1) = struct('name', sprintf('photographs without coins (%d)', numel(free)), 'files', {free}, ...
-                             'truth', {repmat({zeros(0, 4)}, 1, numel(free))}, 'kind', 'coins');
+                             'truth', {repmat({zeros(0, 4)}, 1, numel(free))}, 'kind', 'coins', 'key', 'nocoins');
     end
   end
 
   % Every detector on every set.
-  rows = struct('set', {}, 'detector', {}, 'figures', {}, 'seconds', {});
+  rows = struct('set', {}, 'detector', {}, 'figures', {}, 'seconds', {}, 'key', {}, 'who', {});
   for k = 1:numel(sets)
     S = sets(k);
     if strcmp(S.kind, 'faces')
@@ -217,15 +220,15 @@ function results = bench_quality(varargin)
         dets{i} = template_detect(m, img, 'rotations', angles, 'threshold', -Inf);
         seconds(i) = toc(t1);
       end
-      rows(end + 1) = row(S, sprintf('template (%d angles)', numel(angles)), peer_figures(dets, S.truth, m.threshold), seconds); %#ok<AGROW>
+      rows(end + 1) = row(S, 'template', sprintf('template (%d angles)', numel(angles)), peer_figures(dets, S.truth, m.threshold), seconds); %#ok<AGROW>
     end
     if runs('hog')
       [dets, seconds] = hog_peer_detect(exe, hog, S.files, 'threshold', opts.hogRank, 'max', 50);
-      rows(end + 1) = row(S, 'dlib HOG, same examples', peer_figures(dets, S.truth, 0), seconds); %#ok<AGROW>
+      rows(end + 1) = row(S, 'hog', 'dlib HOG, same examples', peer_figures(dets, S.truth, 0), seconds); %#ok<AGROW>
     end
     if runs('haar') && strcmp(S.kind, 'faces')
       [dets, seconds] = haar_peer_detect(S.files);
-      rows(end + 1) = row(S, 'OpenCV Haar (pretrained)', peer_figures(dets, S.truth, -Inf), seconds); %#ok<AGROW>
+      rows(end + 1) = row(S, 'haar', 'OpenCV Haar (pretrained)', peer_figures(dets, S.truth, -Inf), seconds); %#ok<AGROW>
     end
     say('%s: done (%.0f s so far)', S.name, toc(clock0));
   end
@@ -243,7 +246,7 @@ function results = bench_quality(varargin)
     astro.found = any(iou >= 0.5);
   end
 
-  table = markdown(rows, astro);
+  table = [markdown(rows, astro), char(10), char(10), goals(rows, astro)];
   printf('\n%s\n', table);
   fid = fopen(fullfile(opts.outDir, 'bench_quality.md'), 'w');
   fprintf(fid, '%s\n', table);
@@ -273,8 +276,8 @@ function img = read_image(file)
   warning(state);
 end
 
-function r = row(S, detector, figures, seconds)
-  r = struct('set', S.name, 'detector', detector, 'figures', figures, 'seconds', mean(seconds));
+function r = row(S, who, detector, figures, seconds)
+  r = struct('set', S.name, 'detector', detector, 'figures', figures, 'seconds', mean(seconds), 'key', S.key, 'who', who);
 end
 
 function [files, truth] = main_scenes(folder, count)
@@ -376,7 +379,7 @@ function t = markdown(rows, astro)
   end
   [~, host] = system('hostname');
   [~, cpu] = system('grep -m1 "model name" /proc/cpuinfo | cut -d: -f2');
-  lines{end + 1} = sprintf('Run of %s on %s (%s, %d cores in sight).', datestr(now, 'yyyy-mm-dd HH:MM'), strtrim(host), strtrim(cpu), nproc());
+  lines{end + 1} = sprintf('Run of %s on %s (%s, cores in sight: %d).', datestr(now, 'yyyy-mm-dd HH:MM'), strtrim(host), strtrim(cpu), nproc());
   t = strjoin(lines, char(10));
 end
 
@@ -390,11 +393,67 @@ end
 
 function write_csv(file, rows)
   fid = fopen(file, 'w');
-  fprintf(fid, 'set,detector,images,objects,ap,precision,recall,hits,detections_per_image,recall_at_1fa,seconds_per_image\n');
+  fprintf(fid, 'set,detector,images,objects,ap,precision,recall,hits,detections_per_image,most_detections_in_one_image,recall_at_1fa,seconds_per_image\n');
   for k = 1:numel(rows)
     f = rows(k).figures;
-    fprintf(fid, '"%s","%s",%d,%d,%.4f,%.4f,%.4f,%d,%.4f,%.4f,%.4f\n', rows(k).set, rows(k).detector, f.images, f.objects, ...
-            f.ap, f.precision, f.recall, f.hits, f.detections, f.recallAt1FA, rows(k).seconds);
+    fprintf(fid, '"%s","%s",%d,%d,%.4f,%.4f,%.4f,%d,%.4f,%d,%.4f,%.4f\n', rows(k).set, rows(k).detector, f.images, f.objects, ...
+            f.ap, f.precision, f.recall, f.hits, f.detections, f.mostDetections, f.recallAt1FA, rows(k).seconds);
   end
   fclose(fid);
+end
+
+function t = goals(rows, astro)
+  % The goals the template detector is measured against, met or missed,
+  % in this run: beside the dlib peer on the face scenes, the astronaut,
+  % photographs without the object, and coins.
+  find_row = @(key, who) rows(strcmp({rows.key}, key) & strcmp({rows.who}, who));
+  lines = {'Goals for the template detector, in this run:'};
+  for key = {'dev', 'main'}
+    ours = find_row(key{1}, 'template');
+    peer = find_row(key{1}, 'hog');
+    if isempty(ours) || isempty(peer)
+      continue;
+    end
+    a = ours.figures; b = peer.figures;
+    lines{end + 1} = goal(sprintf('%s: AP %.3f, at least the dlib peer''s %.3f + 0.05', ours.set, a.ap, b.ap), a.ap - (b.ap + 0.05)); %#ok<AGROW>
+    lines{end + 1} = goal(sprintf('%s: precision at the default %s, at least 0.85', ours.set, number(a.precision, '%.2f')), a.precision - 0.85); %#ok<AGROW>
+    lines{end + 1} = goal(sprintf('%s: recall at the default %.2f, at least the dlib peer''s %.2f', ours.set, a.recall, b.recall), a.recall - b.recall); %#ok<AGROW>
+  end
+  if isfield(astro, 'count')
+    ok = astro.first && astro.count <= 2;
+    lines{end + 1} = sprintf('- astronaut: the face the first detection at the defaults, with at most one other: %s (%d detections, the face %s)', ...
+                             pick(ok, 'met', 'missed'), astro.count, pick(astro.first, 'first', pick(astro.found, 'not first', 'not found')));
+  end
+  for key = {'nofaces', 'nocoins'}
+    ours = find_row(key{1}, 'template');
+    if ~isempty(ours)
+      lines{end + 1} = goal(sprintf('%s: %.2f detections per photograph at the defaults, at most 0.2', ours.set, ours.figures.detections), ...
+                            0.2 - ours.figures.detections); %#ok<AGROW>
+    end
+  end
+  for key = {'coins1.0', 'coins0.7', 'coins1.5'}
+    ours = find_row(key{1}, 'template');
+    if ~isempty(ours)
+      f = ours.figures;
+      lines{end + 1} = goal(sprintf('%s: %d of %d coins at the defaults, at least %d', ours.set, f.hits, f.objects, ceil(22 / 24 * f.objects)), ...
+                            f.hits - ceil(22 / 24 * f.objects)); %#ok<AGROW>
+    end
+  end
+  ours = find_row('nocoins', 'template');
+  if ~isempty(ours)
+    lines{end + 1} = goal(sprintf('%s: %d false alarms in the worst one at the defaults, at most 1', ours.set, ours.figures.mostDetections), ...
+                          1 - ours.figures.mostDetections);
+  end
+  t = strjoin(lines, char(10));
+end
+
+function s = goal(text, margin)
+  % MARGIN >= 0: met; otherwise missed by -MARGIN.
+  if isnan(margin)
+    s = sprintf('- %s: not measured (no detections)', text);
+  elseif margin >= 0
+    s = sprintf('- %s: met', text);
+  else
+    s = sprintf('- %s: missed by %.3g', text, -margin);
+  end
 end

@@ -18,10 +18,13 @@ function [dets, seconds] = haar_peer_detect(files, check)
   if check
     flag = '--check ';
   end
-  [status, out] = system(sprintf('/usr/bin/python3 "%s" %s"@%s"', fullfile(here, 'haar_peer.py'), flag, list));
+  [status, out] = system([sprintf('/usr/bin/python3 "%s" %s"@%s"', fullfile(here, 'haar_peer.py'), flag, list) ' 2>&1']);
   delete(list);
   if status ~= 0
     error('haar_peer:detect', 'haar_peer: the cascade failed:\n%s', out);
   end
+  lines = strsplit(out, char(10));
+  notes = lines(strncmp(lines, 'haar_peer:', 10));
+  printf('%s\n', notes{:});
   [dets, seconds] = peer_read_csv(out, files);
 end

@@ -11,9 +11,10 @@ function f = peer_figures(dets, truth, threshold)
 %                       detections ranked over the whole set, precision
 %                       taken as the best at that recall or beyond, ties in
 %                       score one point (as the main job computes it)
-%     precision, recall, hits, detections
+%     precision, recall, hits, detections, mostDetections
 %                       at the default threshold (hits: true boxes found;
-%                       detections per image: all of them, per image)
+%                       detections: all of them, per image; mostDetections:
+%                       the most in one image)
 %     recallAt1FA       the recall of the lowest cut that gives at most one
 %                       false alarm per image on average over the set
 %   Sets without objects give NaN for the figures that need them.
@@ -23,6 +24,7 @@ function f = peer_figures(dets, truth, threshold)
   f.images = n;
   f.objects = total;
   f.detections = sum(above) / max(1, n);
+  f.mostDetections = max([0, cellfun(@(d) count_above(d, threshold), dets)]);
   f.hits = sum(hit(above));
   f.precision = sum(hit(above)) / sum(above);
   if ~any(above)
@@ -33,6 +35,7 @@ function f = peer_figures(dets, truth, threshold)
   f.recallAt1FA = NaN;
   if total == 0
     f.recall = NaN;
+    f.precision = NaN;
     return;
   end
   [s, order] = sort(-score);
@@ -48,5 +51,12 @@ function f = peer_figures(dets, truth, threshold)
   f.recallAt1FA = 0;
   if ~isempty(ok)
     f.recallAt1FA = max(r(ok));
+  end
+end
+
+function c = count_above(d, threshold)
+  c = 0;
+  if ~isempty(d)
+    c = sum(d(:, end) > threshold);
   end
 end
