@@ -3,10 +3,11 @@
 // checks that both wrote the same bits, and prints the median time of each
 // and the speed-up.
 //
-//   kernels_bench [--rounds N] [--fast plain|sse2|avx2|neon] [--fast-only]
+//   kernels_bench [--rounds N] [--fast TARGET] [--fast-only]
 //                 [--threads-only | --no-threads] [kernel ...]
 //
-// --fast-only skips the plain path (for profiling the fast one).
+// TARGET is a target's name (core/simd_targets.h); --fast-only skips the
+// plain path (for profiling the fast one).
 // Then the threads table: every workload on the fast path at 1, 2, 4, 8 and
 // all threads (the CPUs of the process), median times, the speed-up over one
 // thread, and the bits checked against one thread; under each kernel a
@@ -54,17 +55,6 @@ double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
     return (n % 2 == 1) ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
-
-bool parseTarget(const char* name, SimdTarget* out) {
-    const SimdTarget all[4] = {SimdTarget::Plain, SimdTarget::Sse2, SimdTarget::Avx2, SimdTarget::Neon};
-    for (SimdTarget t : all) {
-        if (std::strcmp(name, simdTargetName(t)) == 0) {
-            *out = t;
-            return true;
-        }
-    }
-    return false;
 }
 
 // The thread counts of the threads table: 1, 2, 4, 8 below the CPU count,
@@ -184,7 +174,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[a], "--rounds") == 0 && a + 1 < argc) {
             rounds = std::max(1, std::atoi(argv[++a]));
         } else if (std::strcmp(argv[a], "--fast") == 0 && a + 1 < argc) {
-            if (!parseTarget(argv[++a], &fast) || !simdTargetAvailable(fast)) {
+            if (!simdTargetNamed(argv[++a], &fast) || !simdTargetAvailable(fast)) {
                 std::fprintf(stderr, "kernels_bench: %s is not available on this machine\n", argv[a]);
                 return 2;
             }
@@ -196,8 +186,9 @@ int main(int argc, char** argv) {
             noThreads = true;
         } else if (argv[a][0] == '-') {
             std::fprintf(stderr,
-                         "usage: kernels_bench [--rounds N] [--fast plain|sse2|avx2|neon] [--fast-only] "
-                         "[--threads-only | --no-threads] [kernel ...]\n");
+                         "usage: kernels_bench [--rounds N] [--fast TARGET] [--fast-only] "
+                         "[--threads-only | --no-threads] [kernel ...]\n  TARGET: one of %s\n",
+                         simdTargetNameList());
             return 2;
         } else {
             only.push_back(argv[a]);
