@@ -1,5 +1,5 @@
-// Every kernel split across threads gives, on every target and at 1, 2, 3, 7
-// and 16 threads (more threads than chunks included), the bits that one
+// Every kernel split across threads gives, on the target under test and at 1,
+// 2, 3, 7 and 16 threads (more threads than chunks included), the bits that one
 // thread gives on the plain target: one table of cases, each a small call
 // that writes its outputs (and the inputs it changes in place) into a byte
 // record. The work threshold is set to 0 so that even these small calls are
@@ -310,17 +310,16 @@ TEST(Threads, EveryKernelEveryTargetEveryThreadCount) {
             reference = c.run();
         }
         ASSERT_FALSE(reference.empty()) << c.name;
-        for (SimdTarget target : fasttest::allTargets()) {
-            fasttest::ForcedTarget forced(target);
-            for (int32_t threads : threadCounts) {
-                setCallThreadCount(threads);
-                const Bytes got = c.run();
-                ASSERT_EQ(got.size(), reference.size()) << c.name;
-                size_t first = 0;
-                while (first < got.size() && got[first] == reference[first]) ++first;
-                EXPECT_EQ(first, got.size()) << c.name << " on " << simdTargetName(target) << " at " << threads
-                                             << " threads: first differing byte " << first << " of " << got.size();
-            }
+        const SimdTarget target = fasttest::targetUnderTest();
+        fasttest::ForcedTarget forced(target);
+        for (int32_t threads : threadCounts) {
+            setCallThreadCount(threads);
+            const Bytes got = c.run();
+            ASSERT_EQ(got.size(), reference.size()) << c.name;
+            size_t first = 0;
+            while (first < got.size() && got[first] == reference[first]) ++first;
+            EXPECT_EQ(first, got.size()) << c.name << " on " << simdTargetName(target) << " at " << threads
+                                         << " threads: first differing byte " << first << " of " << got.size();
         }
     }
 }
