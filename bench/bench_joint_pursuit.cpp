@@ -73,5 +73,5 @@ private:
 
 }  // namespace
 
-KERNELS_BENCH_WORKLOAD("joint_pursuit", "20 images 120 x 120, 16 orientations, L = 3, S = 1, h = 7, K = 50", 6.0,
+KERNELS_BENCH_WORKLOAD("joint_pursuit", "20 images 120 x 120, 16 orientations, L = 3, S = 1, h = 7, K = 50",
                        JointPursuitWorkload);

@@ -58,5 +58,5 @@ private:
 
 }  // namespace
 
-KERNELS_BENCH_WORKLOAD("match_score", "10 images 300 x 300, 16 orientations, K = 50, f = 0.4", 6.0,
+KERNELS_BENCH_WORKLOAD("match_score", "10 images 300 x 300, 16 orientations, K = 50, f = 0.4",
                        MatchScoreWorkload);

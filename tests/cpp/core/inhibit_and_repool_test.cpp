@@ -1,6 +1,6 @@
 // Inhibition of one image around an element and the refresh of the pooled
-// values, winners and totals that it removes, on hand-made fixtures, on every
-// target of the dispatch tables (the plain loops included).
+// values, winners and totals that it removes, on hand-made fixtures, on the
+// target under test (fasttest::targetUnderTest, the plain loops included).
 #include <gtest/gtest.h>
 
 #include <cmath>
