@@ -22,8 +22,10 @@
 //   runs        an expression, true when this CPU runs a built target
 //               (evaluated only in core/cpu_dispatch.cpp, once per process).
 //   attribute   what marks a function whose body may use its instructions.
-// A new instruction set is one more entry (and its line in
-// KERNELS_SIMD_TARGETS), its build condition below and its lanes.
+// A new instruction set is one more entry (and its place in
+// KERNELS_SIMD_TARGETS), its build condition below and its lanes. Each entry
+// stays on one line of the form below: tests/CMakeLists.txt reads the names
+// from these lines.
 //
 // Every build compiles every file with ONE set of flags (the mex command
 // allows no per-file flags), so a plug-in built on x86-64 has only SSE2 as a
