@@ -56,4 +56,4 @@ private:
 
 }  // namespace
 
-KERNELS_BENCH_WORKLOAD("bin_tally", "20 x 16 maps 150 x 150 (double), m = 3, 240 bins", 2.5, BinTallyWorkload);
+KERNELS_BENCH_WORKLOAD("bin_tally", "20 x 16 maps 150 x 150 (double), m = 3, 240 bins", BinTallyWorkload);

@@ -55,6 +55,7 @@ using EqualizeSingleLarge = EqualizeWorkload<float, 1000, 1000>;
 
 }  // namespace
 
-KERNELS_BENCH_WORKLOAD("equalize_f32", "16 maps 300 x 300, hx = hy = 10, margin 3", 2.0, EqualizeSingle);
-KERNELS_BENCH_WORKLOAD("equalize_f64", "16 maps 300 x 300, hx = hy = 10, margin 3", 2.0, EqualizeDouble);
-KERNELS_BENCH_WORKLOAD("equalize_f32", "16 maps 1000 x 1000, hx = hy = 10, margin 3", 2.0, EqualizeSingleLarge);
+KERNELS_BENCH_WORKLOAD("equalize_f32", "16 maps 300 x 300, hx = hy = 10, margin 3", EqualizeSingle);
+KERNELS_BENCH_WORKLOAD("equalize_f64", "16 maps 300 x 300, hx = hy = 10, margin 3", EqualizeDouble);
+KERNELS_BENCH_WORKLOAD("equalize_f32", "16 maps 1000 x 1000, hx = hy = 10, margin 3",
+                       EqualizeSingleLarge);

@@ -1,21 +1,19 @@
 // match_score: 10 images of 300 x 300, 16 orientations, K = 50, f = 0.4.
+#include <algorithm>
 #include <random>
 #include <vector>
 
 #include "bench/response_maps.h"
 #include "bench/workload.h"
 #include "detect/match_score.h"
+#include "tests/cpp/core/call_arrays.h"
 
 namespace {
 
 class MatchScoreWorkload : public bench::Workload {
 public:
-    MatchScoreWorkload() : pooled_(bench::makeResponseMaps(kN, kO, kX, kY, 11)) {
-        for (auto& m : pooled_) pooledPointers_.push_back(m.data());
-        scores_.assign(kN, std::vector<float>(static_cast<size_t>(kX) * kY));
-        for (auto& m : scores_) scorePointers_.push_back(m.data());
-        extentsX_.assign(kN, kX);
-        extentsY_.assign(kN, kY);
+    MatchScoreWorkload() : arrays_(std::vector<int>(kN, kX), std::vector<int>(kN, kY), kO) {
+        arrays_.pooled = bench::makeResponseMaps(kN, kO, kX, kY, 11);
         // A template of K elements spread over a square of +-40 around the
         // reference position, so that some elements leave the image near the
         // region's edges.
@@ -23,48 +21,30 @@ public:
         std::uniform_int_distribution<int> orientation(0, kO - 1), shift(-40, 40);
         std::uniform_real_distribution<double> weight(0.5, 2.0), offset(0.0, 1.0);
         for (int k = 0; k < kK; ++k) {
-            orientation_.push_back(orientation(rng));
-            dx_.push_back(shift(rng));
-            dy_.push_back(shift(rng));
-            weight_.push_back(weight(rng));
-            offset_.push_back(offset(rng));
+            arrays_.orientation.push_back(orientation(rng));
+            arrays_.dx.push_back(shift(rng));
+            arrays_.dy.push_back(shift(rng));
+            arrays_.weight.push_back(weight(rng));
+            arrays_.offset.push_back(offset(rng));
         }
-        peakScore_.assign(kN, 0.0f);
-        peakX_.assign(kN, 0.0);
-        peakY_.assign(kN, 0.0);
+        call_ = arrays_.call(0.4);
     }
 
     void prepare() override {
-        for (auto& m : scores_) std::fill(m.begin(), m.end(), 0.0f);
+        for (auto& m : arrays_.scores) std::fill(m.begin(), m.end(), 0.0f);
     }
 
     void run() override {
-        MatchScoreCall call = {};
-        call.imageCount = kN;
-        call.orientationCount = kO;
-        call.elementCount = kK;
-        call.extentsX = extentsX_.data();
-        call.extentsY = extentsY_.data();
-        call.elementOrientation = orientation_.data();
-        call.elementDx = dx_.data();
-        call.elementDy = dy_.data();
-        call.elementWeight = weight_.data();
-        call.elementOffset = offset_.data();
-        call.pooledMaps = {pooledPointers_.data(), kN};
-        call.scoreMaps = scorePointers_.data();
-        call.peakScore = peakScore_.data();
-        call.peakX = peakX_.data();
-        call.peakY = peakY_.data();
-        call.searchFraction = 0.4;
+        MatchScoreCall call = call_;
         matchScore(call);
     }
 
     uint64_t fingerprint() const override {
         uint64_t h = bench::kHashStart;
-        for (const auto& m : scores_) h = bench::hashBytes(h, m.data(), m.size() * sizeof(float));
-        h = bench::hashBytes(h, peakScore_.data(), peakScore_.size() * sizeof(float));
-        h = bench::hashBytes(h, peakX_.data(), peakX_.size() * sizeof(double));
-        return bench::hashBytes(h, peakY_.data(), peakY_.size() * sizeof(double));
+        for (const auto& m : arrays_.scores) h = bench::hashBytes(h, m.data(), m.size() * sizeof(float));
+        h = bench::hashBytes(h, arrays_.peakScore.data(), arrays_.peakScore.size() * sizeof(float));
+        h = bench::hashBytes(h, arrays_.peakX.data(), arrays_.peakX.size() * sizeof(double));
+        return bench::hashBytes(h, arrays_.peakY.data(), arrays_.peakY.size() * sizeof(double));
     }
 
     // The pooled maps read once per element, the score maps read and written.
@@ -72,14 +52,11 @@ public:
 
 private:
     static constexpr int kN = 10, kO = 16, kX = 300, kY = 300, kK = 50;
-    std::vector<std::vector<float>> pooled_, scores_;
-    std::vector<const float*> pooledPointers_;
-    std::vector<float*> scorePointers_;
-    std::vector<double> extentsX_, extentsY_, orientation_, dx_, dy_, weight_, offset_, peakX_, peakY_;
-    std::vector<float> peakScore_;
+    callarrays::MatchScoreArrays arrays_;
+    MatchScoreCall call_ = {};
 };
 
 }  // namespace
 
-KERNELS_BENCH_WORKLOAD("match_score", "10 images 300 x 300, 16 orientations, K = 50, f = 0.4", 6.0,
+KERNELS_BENCH_WORKLOAD("match_score", "10 images 300 x 300, 16 orientations, K = 50, f = 0.4",
                        MatchScoreWorkload);

@@ -35,4 +35,4 @@ private:
 
 }  // namespace
 
-KERNELS_BENCH_WORKLOAD("mirror_columns", "1000 x 1000", 5.0, MirrorColumnsWorkload);
+KERNELS_BENCH_WORKLOAD("mirror_columns", "1000 x 1000", MirrorColumnsWorkload);

@@ -53,4 +53,4 @@ private:
 
 }  // namespace
 
-KERNELS_BENCH_WORKLOAD("peak_pool", "20 images 150 x 150, 16 orientations, L = 3, S = 1", 20.0, PeakPoolWorkload);
+KERNELS_BENCH_WORKLOAD("peak_pool", "20 images 150 x 150, 16 orientations, L = 3, S = 1", PeakPoolWorkload);

@@ -81,4 +81,4 @@ private:
 
 }  // namespace
 
-KERNELS_BENCH_WORKLOAD("render_model", "K = 50 on 300 x 300, h = 7, 20 calls a run", 1.0, RenderModelWorkload);
+KERNELS_BENCH_WORKLOAD("render_model", "K = 50 on 300 x 300, h = 7, 20 calls a run", RenderModelWorkload);

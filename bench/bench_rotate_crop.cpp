@@ -46,4 +46,4 @@ private:
 
 }  // namespace
 
-KERNELS_BENCH_WORKLOAD("rotate_crop", "250 x 250 from 400 x 400 at 0.3 rad", 3.0, RotateCropWorkload);
+KERNELS_BENCH_WORKLOAD("rotate_crop", "250 x 250 from 400 x 400 at 0.3 rad", RotateCropWorkload);

@@ -86,5 +86,5 @@ private:
 
 }  // namespace
 
-KERNELS_BENCH_WORKLOAD("saturate", "20 x 16 maps 150 x 150, s = 6", 2.0, SaturateWorkload);
-KERNELS_BENCH_WORKLOAD("saturate", "reference: bare std::exp over the same arguments", 0.0, BareExpWorkload);
+KERNELS_BENCH_WORKLOAD("saturate", "20 x 16 maps 150 x 150, s = 6", SaturateWorkload);
+KERNELS_BENCH_REFERENCE("saturate", "reference: bare std::exp over the same arguments", BareExpWorkload);

@@ -3,10 +3,11 @@
 // checks that both wrote the same bits, and prints the median time of each
 // and the speed-up.
 //
-//   kernels_bench [--rounds N] [--fast plain|sse2|avx2|neon] [--fast-only]
+//   kernels_bench [--rounds N] [--fast TARGET] [--fast-only]
 //                 [--threads-only | --no-threads] [kernel ...]
 //
-// --fast-only skips the plain path (for profiling the fast one).
+// TARGET is a target's name (core/simd_targets.h); --fast-only skips the
+// plain path (for profiling the fast one).
 // Then the threads table: every workload on the fast path at 1, 2, 4, 8 and
 // all threads (the CPUs of the process), median times, the speed-up over one
 // thread, and the bits checked against one thread; under each kernel a
@@ -56,17 +57,6 @@ double median(std::vector<double> v) {
     return (n % 2 == 1) ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
-bool parseTarget(const char* name, SimdTarget* out) {
-    const SimdTarget all[4] = {SimdTarget::Plain, SimdTarget::Sse2, SimdTarget::Avx2, SimdTarget::Neon};
-    for (SimdTarget t : all) {
-        if (std::strcmp(name, simdTargetName(t)) == 0) {
-            *out = t;
-            return true;
-        }
-    }
-    return false;
-}
-
 // The thread counts of the threads table: 1, 2, 4, 8 below the CPU count,
 // and the CPU count.
 std::vector<int32_t> threadCounts() {
@@ -112,15 +102,14 @@ bool threadsTable(const std::vector<std::string>& only, SimdTarget fast, int rou
     const std::vector<int32_t> counts = threadCounts();
     const int32_t all = counts.back();
     const int32_t T = std::min(8, all);
-    std::printf("\nthreads: fast path %s, %d CPUs in the affinity mask, T = min(8, CPUs) = %d, target 0.65 T = %.1fx"
-                " at %d threads\n\n",
-                simdTargetName(fast), all, T, 0.65 * T, T);
+    std::printf("\nthreads: fast path %s, %d CPUs in the affinity mask; kernel/copy at T = min(8, CPUs) = %d threads\n\n",
+                simdTargetName(fast), all, T);
     std::printf("%-14s %-40s", "kernel", "times in ms (speed-up over 1 thread)");
     for (int32_t n : counts) std::printf(" %15d", n);
     std::printf("  %s\n", "bits");
     bool allSame = true;
     for (const bench::WorkloadEntry& entry : bench::workloads()) {
-        if (entry.targetSpeedUp <= 0.0) continue;  // reference rows of the first table
+        if (entry.reference) continue;  // timed in the first table only
         if (!only.empty() && std::find(only.begin(), only.end(), entry.name) == only.end()) continue;
         std::unique_ptr<bench::Workload> w = entry.make();
         uint64_t reference = 0;
@@ -184,7 +173,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[a], "--rounds") == 0 && a + 1 < argc) {
             rounds = std::max(1, std::atoi(argv[++a]));
         } else if (std::strcmp(argv[a], "--fast") == 0 && a + 1 < argc) {
-            if (!parseTarget(argv[++a], &fast) || !simdTargetAvailable(fast)) {
+            if (!simdTargetNamed(argv[++a], &fast) || !simdTargetAvailable(fast)) {
                 std::fprintf(stderr, "kernels_bench: %s is not available on this machine\n", argv[a]);
                 return 2;
             }
@@ -196,8 +185,9 @@ int main(int argc, char** argv) {
             noThreads = true;
         } else if (argv[a][0] == '-') {
             std::fprintf(stderr,
-                         "usage: kernels_bench [--rounds N] [--fast plain|sse2|avx2|neon] [--fast-only] "
-                         "[--threads-only | --no-threads] [kernel ...]\n");
+                         "usage: kernels_bench [--rounds N] [--fast TARGET] [--fast-only] "
+                         "[--threads-only | --no-threads] [kernel ...]\n  TARGET: one of %s\n",
+                         simdTargetNameList());
             return 2;
         } else {
             only.push_back(argv[a]);
@@ -208,8 +198,8 @@ int main(int argc, char** argv) {
     if (!threadsOnly) {
         std::printf("fast path: %s (best on this machine: %s), %d rounds, median of each\n\n", simdTargetName(fast),
                     simdTargetName(bestSimdTarget()), rounds);
-        std::printf("%-14s %-58s %10s %10s %9s %8s  %s\n", "kernel", "workload", "plain ms", "fast ms", "speed-up",
-                    "target", "bits");
+        std::printf("%-14s %-58s %10s %10s %9s  %s\n", "kernel", "workload", "plain ms", "fast ms", "speed-up",
+                    "bits");
         for (const bench::WorkloadEntry& entry : bench::workloads()) {
             if (!only.empty() && std::find(only.begin(), only.end(), entry.name) == only.end()) continue;
             std::unique_ptr<bench::Workload> w = entry.make();
@@ -227,16 +217,8 @@ int main(int argc, char** argv) {
             const double fastMs = median(fastTimes);
             const double plainMs = fastOnly ? 0.0 : median(plainTimes);
             const double ratio = plainMs / fastMs;
-            char target[32];
-            if (entry.targetSpeedUp <= 0.0) {
-                std::snprintf(target, sizeof target, "-");  // a reference row, held to no target
-            } else if (entry.targetSpeedUp <= 1.0) {
-                std::snprintf(target, sizeof target, "no slower");
-            } else {
-                std::snprintf(target, sizeof target, ">= %gx", entry.targetSpeedUp);
-            }
-            std::printf("%-14s %-58s %10.3f %10.3f %8.1fx %8s  %s\n", entry.name, entry.description, plainMs, fastMs,
-                        ratio, target, same ? "same" : "DIFFER");
+            std::printf("%-14s %-58s %10.3f %10.3f %8.1fx  %s\n", entry.name, entry.description, plainMs, fastMs,
+                        ratio, same ? "same" : "DIFFER");
             std::fflush(stdout);
             allSame = allSame && same;
         }

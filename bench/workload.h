@@ -5,7 +5,8 @@
 // fast path in alternation, and prints the median time of each and the
 // speed-up. To add a kernel: write bench/bench_<kernel>.cpp with a class
 // derived from Workload and one KERNELS_BENCH_WORKLOAD line; CMake picks the
-// file up.
+// file up. A KERNELS_BENCH_REFERENCE line registers a bare loop that the
+// kernels' times can be compared with.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,7 +32,7 @@ public:
 struct WorkloadEntry {
     const char* name;         // the kernel, as the plug-in is called
     const char* description;  // the workload in a few words
-    double targetSpeedUp;     // the speed-up to reach (1 = no slower, 0 = a reference row)
+    bool reference;           // a bare loop to compare the kernels with: timed in the first table only
     std::unique_ptr<Workload> (*make)();
 };
 
@@ -41,11 +42,13 @@ struct Registrar {
     explicit Registrar(const WorkloadEntry& entry) { workloads().push_back(entry); }
 };
 
-#define KERNELS_BENCH_WORKLOAD(name, description, target, type)                                    \
+#define KERNELS_BENCH_ENTRY(name, description, reference, type)                                 \
     static const ::bench::Registrar registrar_##type(                                              \
-        {name, description, target, []() -> std::unique_ptr<::bench::Workload> {                   \
+        {name, description, reference, []() -> std::unique_ptr<::bench::Workload> {                \
              return std::unique_ptr<::bench::Workload>(new type());                                 \
          }})
+#define KERNELS_BENCH_WORKLOAD(name, description, type) KERNELS_BENCH_ENTRY(name, description, false, type)
+#define KERNELS_BENCH_REFERENCE(name, description, type) KERNELS_BENCH_ENTRY(name, description, true, type)
 
 // FNV-1a over raw bytes, for fingerprints.
 inline uint64_t hashBytes(uint64_t h, const void* data, size_t bytes) {

@@ -70,8 +70,7 @@ SettingStatus parseSimdTarget(const char* text, SimdTarget* target, bool* known)
     const char* begin;
     const char* end;
     trim(text, std::strlen(text), &begin, &end);
-    const SimdTarget all[4] = {SimdTarget::Plain, SimdTarget::Sse2, SimdTarget::Avx2, SimdTarget::Neon};
-    for (SimdTarget t : all) {
+    for (SimdTarget t : kSimdTargets) {
         const char* name = simdTargetName(t);
         const size_t length = std::strlen(name);
         if (static_cast<size_t>(end - begin) != length) continue;

@@ -14,8 +14,9 @@
 //   4. the CPUs in the process's affinity mask.
 // At most kMaxThreads threads run a call, whatever the count says.
 //
-// The instruction set: KERNELS_SIMD = plain | sse2 | avx2 | neon (any case)
-// caps the dispatch at that target; unset or empty, the best target the CPU
+// The instruction set: KERNELS_SIMD = the name of a target of
+// core/simd_targets.h (plain, sse2, avx2, neon; any case) caps the dispatch
+// at that target; unset or empty, the best target the CPU
 // runs. A name that is unknown, or a target this build or CPU cannot run, is
 // an error of the call (<name>:badSimd).
 #include <cstddef>

@@ -1,5 +1,8 @@
 #include "core/cpu_dispatch.h"
 
+#include <cstring>
+#include <string>
+
 #if defined(KERNELS_SIMD_SSE2)
 #if defined(_MSC_VER) && !defined(__clang__)
 #include <intrin.h>
@@ -57,17 +60,39 @@ bool cpuRunsAvx2() {
 
 #endif
 
-SimdTarget detectBest() {
-#if defined(KERNELS_SIMD_AVX2)
-    if (cpuRunsAvx2()) return SimdTarget::Avx2;
-#endif
-#if defined(KERNELS_SIMD_SSE2)
-    return SimdTarget::Sse2;
-#elif defined(KERNELS_SIMD_NEON)
-    return SimdTarget::Neon;
-#else
-    return SimdTarget::Plain;
-#endif
+#define KERNELS_SIMD_IS_BUILT(data, k, Enumerator, name, built, runs, attribute) (built) != 0,
+constexpr bool kBuilt[kSimdTargetCount] = {KERNELS_SIMD_TARGETS(KERNELS_SIMD_IS_BUILT, )};
+#undef KERNELS_SIMD_IS_BUILT
+
+#define KERNELS_SIMD_NAME(data, k, Enumerator, name, built, runs, attribute) #name,
+constexpr const char* kNames[kSimdTargetCount] = {KERNELS_SIMD_TARGETS(KERNELS_SIMD_NAME, )};
+#undef KERNELS_SIMD_NAME
+
+// Which targets this process may run: built, and run by this CPU.
+struct Availability {
+    bool available[kSimdTargetCount];
+    SimdTarget best;
+};
+
+Availability detect() {
+    Availability a = {};
+#define KERNELS_SIMD_DETECT(data, k, Enumerator, name, built, runs, attribute) a.available[k] = (built) && (runs);
+    KERNELS_SIMD_TARGETS(KERNELS_SIMD_DETECT, )
+#undef KERNELS_SIMD_DETECT
+    a.best = SimdTarget::Plain;
+    for (int32_t t = 0; t < kSimdTargetCount; ++t) {
+        if (a.available[t]) a.best = static_cast<SimdTarget>(t);
+    }
+    return a;
+}
+
+const Availability& availability() {
+    static const Availability a = detect();
+    return a;
+}
+
+bool inEnum(SimdTarget target) {
+    return static_cast<int32_t>(target) >= 0 && static_cast<int32_t>(target) < kSimdTargetCount;
 }
 
 // -1: nothing forced. Set only by tests and the benchmark.
@@ -87,29 +112,15 @@ SimdTarget bestUpTo(SimdTarget cap) {
 }  // namespace
 
 SimdTarget bestSimdTarget() {
-    static const SimdTarget best = detectBest();
-    return best;
+    return availability().best;
 }
 
 bool simdTargetAvailable(SimdTarget target) {
-    switch (target) {
-        case SimdTarget::Plain:
-            return true;
-#if defined(KERNELS_SIMD_SSE2)
-        case SimdTarget::Sse2:
-            return true;
-#endif
-#if defined(KERNELS_SIMD_AVX2)
-        case SimdTarget::Avx2:
-            return bestSimdTarget() == SimdTarget::Avx2;
-#endif
-#if defined(KERNELS_SIMD_NEON)
-        case SimdTarget::Neon:
-            return true;
-#endif
-        default:
-            return false;
-    }
+    return inEnum(target) && availability().available[static_cast<int32_t>(target)];
+}
+
+bool simdTargetBuilt(SimdTarget target) {
+    return inEnum(target) && kBuilt[static_cast<int32_t>(target)];
 }
 
 SimdTarget activeSimdTarget() {
@@ -152,15 +163,24 @@ int32_t availableSimdTargets(SimdTarget out[kSimdTargetCount]) {
 }
 
 const char* simdTargetName(SimdTarget target) {
-    switch (target) {
-        case SimdTarget::Plain:
-            return "plain";
-        case SimdTarget::Sse2:
-            return "sse2";
-        case SimdTarget::Avx2:
-            return "avx2";
-        case SimdTarget::Neon:
-            return "neon";
+    return inEnum(target) ? kNames[static_cast<int32_t>(target)] : "unknown";
+}
+
+const char* simdTargetNameList() {
+    static const std::string list = [] {
+        std::string joined;
+        for (const char* name : kNames) joined += (joined.empty() ? "" : ", ") + std::string(name);
+        return joined;
+    }();
+    return list.c_str();
+}
+
+bool simdTargetNamed(const char* name, SimdTarget* target) {
+    for (int32_t t = 0; t < kSimdTargetCount; ++t) {
+        if (std::strcmp(name, kNames[t]) == 0) {
+            *target = static_cast<SimdTarget>(t);
+            return true;
+        }
     }
-    return "unknown";
+    return false;
 }

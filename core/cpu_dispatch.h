@@ -1,55 +1,41 @@
 #pragma once
-// Run-time choice of the instruction set for the exact fast paths.
-//
-// Every build compiles every file with ONE set of flags (the mex command
-// allows no per-file flags), so a plug-in built on x86-64 has only SSE2 as a
-// baseline. AVX2 code therefore lives only in functions marked
-// KERNELS_TARGET_AVX2, and runs only after activeSimdTarget() said the CPU
-// and the OS support it. arm64 builds use NEON, which is baseline there.
+// Run-time choice of the instruction set for the exact fast paths. The
+// targets, their order and the conditions under which a build compiles each
+// are declared once, in core/simd_targets.h.
 //
 // A kernel's entry reads activeSimdTarget() once per call and runs every
 // step of that call on that target, through the tables of
-// core/simd_dispatch.h; the plain transcription is entry 0 of every table.
-// docs/fast_paths.md describes the pattern every kernel follows.
+// core/simd_dispatch.h; the plain loops are entry 0 of every table.
 #include <cstdint>
 
-#if defined(__x86_64__) || defined(_M_X64)
-#define KERNELS_SIMD_SSE2 1
-// MinGW's GCC does not realign the stack for 32-byte spills (a long-standing
-// compiler fault), so AVX2 code could fault there; it keeps SSE2.
-#if !(defined(__MINGW32__) && !defined(__clang__))
-#define KERNELS_SIMD_AVX2 1
-#endif
-#elif defined(__aarch64__) || defined(_M_ARM64)
-#define KERNELS_SIMD_NEON 1
-#endif
+#include "core/simd_targets.h"
 
-// Marks a function whose body may contain AVX2 (and FMA) instructions. The
-// AVX2 target also takes FMA, which every AVX2 CPU has: a few lanes use a
-// fused multiply-add by exactly 1.0 as a plain addition (see
-// core/simd_lanes_maps.h); no product is ever fused with a sum (the flags
-// keep -ffp-contract=off). MSVC compiles these intrinsics in any function
-// without flags.
-#if defined(KERNELS_SIMD_AVX2) && (defined(__GNUC__) || defined(__clang__))
-#define KERNELS_TARGET_AVX2 __attribute__((target("avx2,fma")))
-#else
-#define KERNELS_TARGET_AVX2
-#endif
+#define KERNELS_SIMD_ENUMERATOR(data, k, Enumerator, name, built, runs, attribute) Enumerator = k,
+enum class SimdTarget : int32_t { KERNELS_SIMD_TARGETS(KERNELS_SIMD_ENUMERATOR, ) };
+#undef KERNELS_SIMD_ENUMERATOR
+constexpr int32_t kSimdTargetCount = KERNELS_SIMD_TARGET_COUNT;
 
-enum class SimdTarget : int32_t {
-    Plain = 0,  // the plain loops
-    Sse2 = 1,   // x86-64 baseline
-    Avx2 = 2,   // x86-64 with AVX2 and an OS that saves the YMM registers
-    Neon = 3,   // arm64
-};
-constexpr int32_t kSimdTargetCount = 4;
+// Every target of the enum, available or not, in its order.
+#define KERNELS_SIMD_LISTED(data, k, Enumerator, name, built, runs, attribute) SimdTarget::Enumerator,
+constexpr SimdTarget kSimdTargets[kSimdTargetCount] = {KERNELS_SIMD_TARGETS(KERNELS_SIMD_LISTED, )};
+#undef KERNELS_SIMD_LISTED
+
+// Entry k is numbered k: the tables of bodies are indexed by the enum.
+constexpr bool simdTargetsNumberedInOrder() {
+    for (int32_t k = 0; k < kSimdTargetCount; ++k) {
+        if (static_cast<int32_t>(kSimdTargets[k]) != k) return false;
+    }
+    return true;
+}
+static_assert(simdTargetsNumberedInOrder(), "the entries of core/simd_targets.h are numbered 0, 1, 2, ... in order");
 
 // True when this build has code for the target and this CPU can run it
 // (Plain always).
 bool simdTargetAvailable(SimdTarget target);
 
-// The best target available: AVX2 over SSE2 on x86-64, NEON on arm64, else
-// Plain. Detected once per process.
+// The best target available: the last available one in the order of the
+// enum (AVX2 over SSE2 on x86-64, NEON on arm64, else Plain). Detected once
+// per process.
 SimdTarget bestSimdTarget();
 
 // The target a kernel entry runs its call on, read once per call: the forced
@@ -76,5 +62,16 @@ void clearForcedSimdTarget();
 // many were written (at most kSimdTargetCount).
 int32_t availableSimdTargets(SimdTarget out[kSimdTargetCount]);
 
-// "plain", "sse2", "avx2" or "neon".
+// The target's name (plain, sse2, avx2, neon, ...), "unknown" for a value
+// outside the enum.
 const char* simdTargetName(SimdTarget target);
+
+// Every target's name in the order of the enum, joined by ", ".
+const char* simdTargetNameList();
+
+// The target of that name (exact, lower case); false when none has it.
+bool simdTargetNamed(const char* name, SimdTarget* target);
+
+// Whether this build compiles code for the target (Plain always), whatever
+// the CPU: a target that is built may still not be available.
+bool simdTargetBuilt(SimdTarget target);

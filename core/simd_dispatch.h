@@ -7,9 +7,9 @@
 //     KERNELS_EXPORT(poolImage);
 //
 // which defines the table poolImageBodies: entry t is the step's body for
-// SimdTarget t, entry 0 the plain transcription plain::poolImage, and every
-// target this build has no code for holds the plain body too. The fast
-// bodies are simd_sse2::poolImage, simd_avx2::poolImage, simd_neon::poolImage
+// SimdTarget t, entry 0 the plain loops plain::poolImage, and every target
+// this build has no code for holds the plain body too. The fast bodies are
+// simd_<name>::poolImage for each target's name (simd_sse2, simd_avx2, ...)
 // with exactly the plain body's type (a mismatch does not compile). The
 // kernel's entry reads the target once, `const SimdTarget target =
 // activeSimdTarget();`, and runs every step of that call on it:
@@ -24,29 +24,19 @@
 
 #include "core/cpu_dispatch.h"
 
-#if defined(KERNELS_SIMD_SSE2)
-#define KERNELS_BODY_SSE2(function) &simd_sse2::function
-#else
-#define KERNELS_BODY_SSE2(function) &plain::function
-#endif
-#if defined(KERNELS_SIMD_AVX2)
-#define KERNELS_BODY_AVX2(function) &simd_avx2::function
-#else
-#define KERNELS_BODY_AVX2(function) &plain::function
-#endif
-#if defined(KERNELS_SIMD_NEON)
-#define KERNELS_BODY_NEON(function) &simd_neon::function
-#else
-#define KERNELS_BODY_NEON(function) &plain::function
-#endif
+// The plain bodies are the bodies of the target named plain.
+namespace plain {}
+namespace simd_plain = plain;
 
-// The bodies of `function`, in the order of SimdTarget.
-static_assert(static_cast<int32_t>(SimdTarget::Plain) == 0 && static_cast<int32_t>(SimdTarget::Sse2) == 1 &&
-                  static_cast<int32_t>(SimdTarget::Avx2) == 2 && static_cast<int32_t>(SimdTarget::Neon) == 3 &&
-                  kSimdTargetCount == 4,
-              "KERNELS_BODIES lists the bodies in the order of SimdTarget");
-#define KERNELS_BODIES(function) \
-    &plain::function, KERNELS_BODY_SSE2(function), KERNELS_BODY_AVX2(function), KERNELS_BODY_NEON(function)
+// Entry k of a step's table: the target's own body when this build compiles
+// it, else the plain body.
+#define KERNELS_BODY_IF_BUILT_1(name, function) &simd_##name::function
+#define KERNELS_BODY_IF_BUILT_0(name, function) &plain::function
+#define KERNELS_BODY_OF_TARGET(function, k, Enumerator, name, built, runs, attribute) \
+    KERNELS_SIMD_PASTE(KERNELS_BODY_IF_BUILT_, built)(name, function),
+
+// The bodies of `function`, one per target of core/simd_targets.h, in its order.
+#define KERNELS_BODIES(function) KERNELS_SIMD_TARGETS(KERNELS_BODY_OF_TARGET, function)
 
 #define KERNELS_EXPORT(function) \
     static decltype(&plain::function) const function##Bodies[kSimdTargetCount] = {KERNELS_BODIES(function)}

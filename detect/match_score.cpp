@@ -25,6 +25,13 @@ struct BlockPeak {
     double x, y;
 };
 
+// One chunk: rows first .. last of image's search region (first > last for
+// an image whose region is empty), and its peak.
+struct Block {
+    int32_t image, first, last;
+    BlockPeak peak;
+};
+
 // The record of one chunk: image i seen as image 0 of a grid that starts at
 // its row, the region cut to rows first .. last, the peak written to `peak`.
 MatchScoreCall chunkCall(const MatchScoreCall& call, int32_t image, int32_t first, int32_t last, BlockPeak* peak) {
@@ -71,64 +78,48 @@ void matchScore(MatchScoreCall& call) {
         chunkCount += empty ? 1 : (rows + kBlockRows - 1) / kBlockRows;
         if (!empty) work += columns * rows * (call.elementCount + 1);
     }
-    const int32_t threads = threadsForJob(chunkCount, work);
-    if (threads > 1) {
-        int32_t* chunkImage = scratchArray<int32_t>(static_cast<size_t>(chunkCount));
-        int32_t* chunkFirst = scratchArray<int32_t>(static_cast<size_t>(chunkCount));
-        int32_t* chunkLast = scratchArray<int32_t>(static_cast<size_t>(chunkCount));
-        BlockPeak* peaks = scratchArray<BlockPeak>(static_cast<size_t>(chunkCount));
-        int64_t c = 0;
-        for (int32_t i = 0; i < call.imageCount; ++i) {
-            call.extentX = roundArg(call.extentsX[i]);
-            call.extentY = roundArg(call.extentsY[i]);
-            setSearchRegion(call);
-            if (call.xStart > call.xEnd || call.yStart > call.yEnd) {  // one chunk: the empty peak
-                chunkImage[c] = i;
-                chunkFirst[c] = 1;
-                chunkLast[c++] = 0;
-                continue;
-            }
-            for (int64_t y = call.yStart; y <= call.yEnd; y += kBlockRows) {
-                chunkImage[c] = i;
-                chunkFirst[c] = static_cast<int32_t>(y);
-                const int64_t last = y + kBlockRows - 1;
-                chunkLast[c++] = static_cast<int32_t>(last < call.yEnd ? last : call.yEnd);
-            }
-        }
-        auto block = [&](int64_t chunk, int32_t) {
-            MatchScoreCall one = chunkCall(call, chunkImage[chunk], chunkFirst[chunk], chunkLast[chunk], &peaks[chunk]);
-            KERNELS_DISPATCH(accumulateScoreMap, target)(one, 0);
-            KERNELS_DISPATCH(findScorePeak, target)(one, 0);
-        };
-        runChunks(threads, chunkCount, block);
-        for (int64_t k = 0; k < chunkCount; ++k) {
-            const int32_t i = chunkImage[k];
-            if (k == 0 || chunkImage[k - 1] != i) {  // the image's first block
-                call.peakScore[i] = -1e10f;
-                call.peakX[i] = 0.0;
-                call.peakY[i] = 0.0;
-            }
-            const BlockPeak& p = peaks[k];
-            if (!(p.score > -1e10f)) continue;
-            const BlockPeak current = {call.peakScore[i], call.peakX[i], call.peakY[i]};
-            const bool none = !(current.score > -1e10f);
-            if (none || p.score > current.score || (p.score == current.score && scansEarlier(p, current))) {
-                call.peakScore[i] = p.score;
-                call.peakX[i] = p.x;
-                call.peakY[i] = p.y;
-            }
-        }
-        scratchFree(peaks);
-        scratchFree(chunkLast);
-        scratchFree(chunkFirst);
-        scratchFree(chunkImage);
-        return;  // the record holds the last image's extents and region, as below
-    }
+    Block* blocks = scratchArray<Block>(static_cast<size_t>(chunkCount));
+    int64_t c = 0;
     for (int32_t i = 0; i < call.imageCount; ++i) {
         call.extentX = roundArg(call.extentsX[i]);
         call.extentY = roundArg(call.extentsY[i]);
         setSearchRegion(call);
-        KERNELS_DISPATCH(accumulateScoreMap, target)(call, i);
-        KERNELS_DISPATCH(findScorePeak, target)(call, i);
+        if (call.xStart > call.xEnd || call.yStart > call.yEnd) {  // one chunk: the empty peak
+            blocks[c].image = i;
+            blocks[c].first = 1;
+            blocks[c++].last = 0;
+            continue;
+        }
+        for (int64_t y = call.yStart; y <= call.yEnd; y += kBlockRows) {
+            blocks[c].image = i;
+            blocks[c].first = static_cast<int32_t>(y);
+            const int64_t last = y + kBlockRows - 1;
+            blocks[c++].last = static_cast<int32_t>(last < call.yEnd ? last : call.yEnd);
+        }
     }
+    auto block = [&](int64_t chunk, int32_t) {
+        Block& b = blocks[chunk];
+        MatchScoreCall one = chunkCall(call, b.image, b.first, b.last, &b.peak);
+        KERNELS_DISPATCH(accumulateScoreMap, target)(one, 0);
+        KERNELS_DISPATCH(findScorePeak, target)(one, 0);
+    };
+    parallelChunks(chunkCount, work, block);
+    for (int64_t k = 0; k < chunkCount; ++k) {
+        const int32_t i = blocks[k].image;
+        if (k == 0 || blocks[k - 1].image != i) {  // the image's first block
+            call.peakScore[i] = -1e10f;
+            call.peakX[i] = 0.0;
+            call.peakY[i] = 0.0;
+        }
+        const BlockPeak& p = blocks[k].peak;
+        if (!(p.score > -1e10f)) continue;
+        const BlockPeak current = {call.peakScore[i], call.peakX[i], call.peakY[i]};
+        const bool none = !(current.score > -1e10f);
+        if (none || p.score > current.score || (p.score == current.score && scansEarlier(p, current))) {
+            call.peakScore[i] = p.score;
+            call.peakX[i] = p.x;
+            call.peakY[i] = p.y;
+        }
+    }
+    scratchFree(blocks);
 }

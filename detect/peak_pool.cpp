@@ -34,7 +34,6 @@ void peakPool(const PeakPoolCall& call) {
         const int64_t X = roundArg(call.extentsX[i]), Y = roundArg(call.extentsY[i]);
         if (X > 0 && Y > 0) work += X * Y * O * table.entryCount;
     }
-    const int32_t threads = threadsForJob(N * groups, work);
     auto map = [&](int64_t chunk, int32_t) {
         const int32_t i = static_cast<int32_t>(chunk / groups);
         const int32_t first = static_cast<int32_t>((chunk % groups) * kGroup);
@@ -44,15 +43,6 @@ void peakPool(const PeakPoolCall& call) {
         if (extentX < 1 || extentY < 1) return;  // an image without positions is skipped
         KERNELS_DISPATCH(poolImage, target)(call, table, i, extentX, extentY, first, end);
     };
-    if (threads > 1) {
-        runChunks(threads, N * groups, map);
-    } else {
-        for (int32_t i = 0; i < call.imageCount; ++i) {
-            const int32_t extentX = roundArg(call.extentsX[i]);
-            const int32_t extentY = roundArg(call.extentsY[i]);
-            if (extentX < 1 || extentY < 1) continue;  // an image without positions is skipped
-            KERNELS_DISPATCH(poolImage, target)(call, table, i, extentX, extentY, 0, call.orientationCount);
-        }
-    }
+    parallelChunks(N * groups, work, map);
     releaseNeighbourTable(table);
 }

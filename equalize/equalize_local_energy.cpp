@@ -17,7 +17,7 @@
 #include "core/simd_each_target.inc"
 
 KERNELS_EXPORT_TEMPLATE(buildEnergyTable);
-KERNELS_EXPORT_TEMPLATE(buildSummedAreaTable);
+KERNELS_EXPORT_TEMPLATE(buildSummedAreaBlock);
 KERNELS_EXPORT_TEMPLATE(computeLocalMeans);
 KERNELS_EXPORT_TEMPLATE(divideMaps);
 
@@ -48,7 +48,7 @@ namespace {
 // multiple of every lane count), never by the thread count.
 constexpr int64_t kBlockRows = 16;
 constexpr int64_t kBlockColumns = 16;
-// The summed-area table in parallel: bands of kBandColumns columns, each
+// The summed-area table in bands of kBandColumns columns, each
 // computed kBandRows rows at a time once the band to its left has passed
 // those rows (its values at x0 - 1 are then final).
 constexpr int64_t kBandColumns = 32;
@@ -56,7 +56,7 @@ constexpr int64_t kBandColumns = 32;
 constexpr int64_t kBandRows = 64;
 
 template <class T>
-void summedAreaInBands(const EqualizeCall<T>& call, int32_t threads) {
+void summedAreaInBands(const EqualizeCall<T>& call, SimdTarget target, int32_t threads) {
     const int64_t X = call.extentX;
     const int64_t Y = call.extentY;
     const int64_t bands = (X + kBandColumns - 1) / kBandColumns;
@@ -74,7 +74,7 @@ void summedAreaInBands(const EqualizeCall<T>& call, int32_t threads) {
                     if (spins > 64) std::this_thread::yield();
                 }
             }
-            plain::buildSummedAreaBlock(call, x0, x1, y0, y1);
+            KERNELS_DISPATCH_TEMPLATE(buildSummedAreaBlock, T, target)(call, x0, x1, y0, y1);
             done[b].store(y1, std::memory_order_release);
         }
     };
@@ -102,47 +102,37 @@ void equalizeLocalEnergy(EqualizeCall<T>& call) {
     const bool cached = inCallersCache(positions * call.mapCount * static_cast<int64_t>(sizeof(T)));
     const int32_t threads = cached ? 1 : threadsForJob(blocks, positions * (2 * static_cast<int64_t>(call.mapCount) + 8));
     const InnerRectangle inner = innerRectangle(call);
-    if (threads > 1) {
-        // Each value of E, S, L and of the maps is computed as one thread
-        // computes it; only the order of the positions changes. The largest
-        // local mean is merged in column order, a later block's replacing the
-        // earlier only when strictly greater: what the one scan keeps.
-        auto energy = [&](int64_t b, int32_t) {
-            const int64_t y1 = (b + 1) * kBlockRows < Y ? (b + 1) * kBlockRows : Y;
-            KERNELS_DISPATCH_TEMPLATE(buildEnergyTable, T, target)(call, b * kBlockRows, y1);
+    // Each value of E, S, L and of the maps is computed as the one scan
+    // computes it; only the order of the positions changes. The largest local
+    // mean is merged in column order, a later block's replacing the earlier
+    // only when strictly greater: what the one scan keeps.
+    auto energy = [&](int64_t b, int32_t) {
+        const int64_t y1 = (b + 1) * kBlockRows < Y ? (b + 1) * kBlockRows : Y;
+        KERNELS_DISPATCH_TEMPLATE(buildEnergyTable, T, target)(call, b * kBlockRows, y1);
+    };
+    runChunks(threads, blocks, energy);
+    summedAreaInBands(call, target, threads);
+    if (!inner.empty()) {
+        const int64_t innerBlocks = (inner.xe - inner.xs + kBlockColumns - 1) / kBlockColumns;
+        T* largestOf = scratchArray<T>(static_cast<size_t>(innerBlocks));
+        auto means = [&](int64_t b, int32_t) {
+            InnerRectangle part = inner;
+            part.xs = inner.xs + b * kBlockColumns;
+            part.xe = part.xs + kBlockColumns < inner.xe ? part.xs + kBlockColumns : inner.xe;
+            largestOf[b] = KERNELS_DISPATCH_TEMPLATE(computeLocalMeans, T, target)(call, part);
         };
-        runChunks(threads, blocks, energy);
-        summedAreaInBands(call, threads);
-        if (!inner.empty()) {
-            const int64_t innerBlocks = (inner.xe - inner.xs + kBlockColumns - 1) / kBlockColumns;
-            T* largestOf = scratchArray<T>(static_cast<size_t>(innerBlocks));
-            auto means = [&](int64_t b, int32_t) {
-                InnerRectangle part = inner;
-                part.xs = inner.xs + b * kBlockColumns;
-                part.xe = part.xs + kBlockColumns < inner.xe ? part.xs + kBlockColumns : inner.xe;
-                largestOf[b] = KERNELS_DISPATCH_TEMPLATE(computeLocalMeans, T, target)(call, part);
-            };
-            runChunks(threads, innerBlocks, means);
-            T largest = static_cast<T>(-1e10);
-            for (int64_t b = 0; b < innerBlocks; ++b) {
-                if (largestOf[b] > largest) largest = largestOf[b];
-            }
-            scratchFree(largestOf);
-            plain::fillBorder(call, inner);
-            auto divide = [&](int64_t b, int32_t) {
-                const int64_t y1 = (b + 1) * kBlockRows < Y ? (b + 1) * kBlockRows : Y;
-                KERNELS_DISPATCH_TEMPLATE(divideMaps, T, target)(call, largest, b * kBlockRows, y1);
-            };
-            runChunks(threads, blocks, divide);
+        runChunks(threads, innerBlocks, means);
+        T largest = static_cast<T>(-1e10);
+        for (int64_t b = 0; b < innerBlocks; ++b) {
+            if (largestOf[b] > largest) largest = largestOf[b];
         }
-    } else {
-        KERNELS_DISPATCH_TEMPLATE(buildEnergyTable, T, target)(call, 0, Y);
-        KERNELS_DISPATCH_TEMPLATE(buildSummedAreaTable, T, target)(call);
-        if (!inner.empty()) {
-            const T largest = KERNELS_DISPATCH_TEMPLATE(computeLocalMeans, T, target)(call, inner);
-            plain::fillBorder(call, inner);
-            KERNELS_DISPATCH_TEMPLATE(divideMaps, T, target)(call, largest, 0, Y);
-        }
+        scratchFree(largestOf);
+        plain::fillBorder(call, inner);
+        auto divide = [&](int64_t b, int32_t) {
+            const int64_t y1 = (b + 1) * kBlockRows < Y ? (b + 1) * kBlockRows : Y;
+            KERNELS_DISPATCH_TEMPLATE(divideMaps, T, target)(call, largest, b * kBlockRows, y1);
+        };
+        runChunks(threads, blocks, divide);
     }
 
     releaseTable(call.energyTable, call.extentX);

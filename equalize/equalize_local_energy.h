@@ -57,16 +57,21 @@ InnerRectangle innerRectangle(const EqualizeCall<T>& call) {
 
 namespace plain {
 // The steps equalizeLocalEnergy runs, in its order, as the plain loops; all
-// but fillBorder are dispatched (core/simd_dispatch.h).
+// but fillBorder are dispatched (core/simd_dispatch.h). Each runs on a part
+// of the maps (rows, columns or a block), so that a call may be split.
 
 // The energy table over the rows yBegin <= y < yEnd: E[x][y] is the sum of
 // the M map values at (x, y), added in map order, in T.
 template <class T>
 void buildEnergyTable(const EqualizeCall<T>& call, int64_t yBegin, int64_t yEnd);
 
-// The summed-area table: S[x][y] is the sum of E over 0..x x 0..y, in T.
+// The summed-area table over the columns x0 <= x < x1 and rows y0 <= y < y1:
+// S[x][y] is the sum of E over 0..x x 0..y, in T, by the recurrences
+// S[0][0] = E[0][0], S[x][0] = E[x][0] + S[x-1][0], S[0][y] = E[0][y] +
+// S[0][y-1] and S[x][y] = ((S[x-1][y] + S[x][y-1]) - S[x-1][y-1]) + E[x][y];
+// the values it reads at x0 - 1 and y0 - 1 must be done.
 template <class T>
-void buildSummedAreaTable(const EqualizeCall<T>& call);
+void buildSummedAreaBlock(const EqualizeCall<T>& call, int64_t x0, int64_t x1, int64_t y0, int64_t y1);
 
 // The local mean at every index of the inner rectangle r (not empty), and
 // their strict maximum G, which it returns.
@@ -82,16 +87,8 @@ void fillBorder(const EqualizeCall<T>& call, const InnerRectangle& r);
 template <class T>
 void divideMaps(const EqualizeCall<T>& call, T largest, int64_t yBegin, int64_t yEnd);
 
-// The summed-area table over the columns x0 <= x < x1 and rows y0 <= y < y1
-// by the recurrences of buildSummedAreaTable, each value from the same sums
-// in the same order; the values it reads at x0 - 1 and y0 - 1 must be done.
-// For a table built in parallel bands of columns (not dispatched).
-template <class T>
-void buildSummedAreaBlock(const EqualizeCall<T>& call, int64_t x0, int64_t x1, int64_t y0, int64_t y1);
-
 #define KERNELS_EQUALIZE_STEPS(T)                                                          \
     extern template void buildEnergyTable<T>(const EqualizeCall<T>&, int64_t, int64_t);   \
-    extern template void buildSummedAreaTable<T>(const EqualizeCall<T>&);                 \
     extern template T computeLocalMeans<T>(const EqualizeCall<T>&, const InnerRectangle&); \
     extern template void fillBorder<T>(const EqualizeCall<T>&, const InnerRectangle&);    \
     extern template void divideMaps<T>(const EqualizeCall<T>&, T, int64_t, int64_t);      \

@@ -21,21 +21,6 @@ void plain::buildEnergyTable(const EqualizeCall<T>& call, int64_t yBegin, int64_
     }
 }
 
-// S[x][y] is the sum of E over 0..x x 0..y, by the recurrences below, in T.
-template <class T>
-void plain::buildSummedAreaTable(const EqualizeCall<T>& call) {
-    T** E = call.energyTable;
-    T** S = call.summedAreaTable;
-    S[0][0] = E[0][0];
-    for (int32_t x = 1; x < call.extentX; ++x) S[x][0] = E[x][0] + S[x - 1][0];
-    for (int32_t y = 1; y < call.extentY; ++y) S[0][y] = E[0][y] + S[0][y - 1];
-    for (int32_t x = 1; x < call.extentX; ++x) {
-        for (int32_t y = 1; y < call.extentY; ++y) {
-            S[x][y] = ((S[x - 1][y] + S[x][y - 1]) - S[x - 1][y - 1]) + E[x][y];
-        }
-    }
-}
-
 // The local mean at every inner index, and their strict maximum G. The
 // window sum is formed in T; its three divisions in double, rounded once to T.
 template <class T>
@@ -138,7 +123,6 @@ void plain::buildSummedAreaBlock(const EqualizeCall<T>& call, int64_t x0, int64_
 
 #define KERNELS_EQUALIZE_STEPS(T)                                                                  \
     template void plain::buildEnergyTable<T>(const EqualizeCall<T>&, int64_t, int64_t);           \
-    template void plain::buildSummedAreaTable<T>(const EqualizeCall<T>&);                         \
     template T plain::computeLocalMeans<T>(const EqualizeCall<T>&, const InnerRectangle&);        \
     template void plain::fillBorder<T>(const EqualizeCall<T>&, const InnerRectangle&);            \
     template void plain::divideMaps<T>(const EqualizeCall<T>&, T, int64_t, int64_t);              \

@@ -69,8 +69,8 @@ void applyCallEnvironment(const Intake& in) {
                          "(best here: %s).",
                          simd, simdTargetName(bestSimdTarget()));
             }
-            failCall(in, "badSimd",
-                     "the environment variable KERNELS_SIMD must be plain, sse2, avx2 or neon, got '%s'.", simd);
+            failCall(in, "badSimd", "the environment variable KERNELS_SIMD must name one of %s, got '%s'.",
+                     simdTargetNameList(), simd);
     }
     setCallThreadCount(threads);
     mexAtExit(stopWorkersAtUnload);

@@ -10,7 +10,6 @@
 #define KERNELS_SIMD_BODY "maputil/bin_tally_simd.inc"
 #include "core/simd_each_target.inc"
 
-KERNELS_EXPORT(saturateAndTally);
 KERNELS_EXPORT(countMap);
 
 namespace {
@@ -20,14 +19,21 @@ constexpr int64_t kWorkPerValue = 10;
 // Per-thread counts (B doubles each) are kept below this many bytes in all.
 constexpr int64_t kCountBytesLimit = int64_t(64) << 20;
 
-// The call split across threads, one map per chunk: each thread counts the
-// values of its maps into its own table of B counts (integers, so the tables
-// add up to the same totals whichever thread counted which map); then each
-// bin receives its total n as n additions of 1.0 would leave it (addOnes, the
-// bits of the one-thread loop for any value the bin held), and the division.
-void countAcrossThreads(BinTallyCall& call, SimdTarget target, int32_t threads) {
+}  // namespace
+
+// One map per chunk: each thread counts the values of its maps into its own
+// table of B counts (integers, so the tables add up to the same totals
+// whichever thread counted which map); then each bin receives its total n as
+// n additions of 1.0 would leave it (addOnes, the bits of the plain loop's
+// increments for any value the bin held), and the division.
+void binTally(BinTallyCall& call) {
+    const SimdTarget target = activeSimdTarget();
     const int64_t B = call.binCount;
     const int64_t maps = static_cast<int64_t>(call.imageCount) * call.orientationCount;
+    const bool anyValue = maps > 0 && call.extentX > 0 && call.extentY > 0;
+    const int64_t work = anyValue ? maps * call.extentX * call.extentY * kWorkPerValue : 0;
+    int32_t threads = threadsForJob(maps, work);
+    while (threads > 1 && threads * B * 8 > kCountBytesLimit) --threads;
     double* counts = scratchArray<double>(static_cast<size_t>(threads * B));
     auto map = [&](int64_t chunk, int32_t worker) {
         KERNELS_DISPATCH(countMap, target)(call, chunk, counts + worker * B);
@@ -45,20 +51,4 @@ void countAcrossThreads(BinTallyCall& call, SimdTarget target, int32_t threads) 
     const double total = static_cast<double>(call.count) * call.binWidth;
     for (int64_t b = 0; b < B; ++b) call.bins[b] = call.bins[b] / total;
     scratchFree(counts);
-}
-
-}  // namespace
-
-void binTally(BinTallyCall& call) {
-    const SimdTarget target = activeSimdTarget();
-    const int64_t maps = static_cast<int64_t>(call.imageCount) * call.orientationCount;
-    const bool anyValue = maps > 0 && call.extentX > 0 && call.extentY > 0;
-    const int64_t work = anyValue ? maps * call.extentX * call.extentY * kWorkPerValue : 0;
-    int32_t threads = threadsForJob(maps, work);
-    while (threads > 1 && threads * static_cast<int64_t>(call.binCount) * 8 > kCountBytesLimit) --threads;
-    if (threads > 1) {
-        countAcrossThreads(call, target, threads);
-        return;
-    }
-    KERNELS_DISPATCH(saturateAndTally, target)(call);
 }

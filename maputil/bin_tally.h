@@ -21,28 +21,20 @@ struct BinTallyCall {
     int64_t count;                 // values tallied by this call; 64 bits so it never wraps
 };
 
-// The kernel of bin_tally: saturateMaps, then tallyBins.
+// The kernel of bin_tally: saturates every map, then tallies the values of
+// their inner regions (plain::countMap) and normalises the bins.
 void binTally(BinTallyCall& call);
 
 namespace plain {
-// The step binTally dispatches (core/simd_dispatch.h), as the plain loops:
-// saturateMaps, then tallyBins.
-void saturateAndTally(BinTallyCall& call);
-
-// Every value of the first X * Y of every map becomes its saturating transform
-// with level s, in double precision. Nothing is done when X or Y is below 1.
-void saturateMaps(const BinTallyCall& call);
-
-// Tallies x = m+1 .. X-m-1, y = m+1 .. Y-m-1 of every map: value v goes to bin
-// floor(v / w), to the last bin when that is not below B - 1 (NaN included),
-// and to bin 0 when it is negative. Then every one of the B bins is divided by
-// count * w; with nothing tallied that divides by zero.
-void tallyBins(BinTallyCall& call);
-
-// The step of a call split across threads, one map at a time: saturates map
-// `map` of the table (entry i + N * o) as saturateMaps does, then adds 1.0 to
-// counts[q] for each of its values in the tallied region, q found as in
-// tallyBins. counts start from 0 and stay integers (exact below 2^53), so the
-// counts of several maps may be added in any order.
+// The step binTally dispatches (core/simd_dispatch.h), as the plain loops, one
+// map at a time: every value of the first X * Y of map `map` of the table
+// (entry i + N * o) becomes its saturating transform with level s, in double
+// precision (nothing is done when X or Y is below 1); then each value of the
+// tallied region x = m+1 .. X-m-1, y = m+1 .. Y-m-1 adds 1.0 to counts[q],
+// where q = floor(v / w), the last bin when that is not below B - 1 (NaN
+// included), and bin 0 when it is negative. counts start from 0 and stay
+// integers (exact below 2^53), so the counts of several maps may be added in
+// any order; binTally then adds them to the bins and divides every one of the
+// B bins by count * w (with nothing tallied that divides by zero).
 void countMap(const BinTallyCall& call, int64_t map, double* counts);
 }  // namespace plain

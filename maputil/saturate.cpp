@@ -26,31 +26,21 @@ void saturate(const SaturateCall& call) {
         const int64_t X = roundArg(call.extentsX[i]), Y = roundArg(call.extentsY[i]);
         if (X > 0 && Y > 0) work += X * Y * O * kWorkPerValue;
     }
-    const int32_t threads = threadsForJob(N * O, work);
-    if (threads > 1) {
-        // Every value is transformed on its own, so each map (image i,
-        // orientation o) is a chunk: the step runs on a grid of that one map.
-        auto map = [&](int64_t chunk, int32_t) {
-            const int32_t i = static_cast<int32_t>(chunk % N);
-            const int64_t o = chunk / N;
-            const int32_t extentX = roundArg(call.extentsX[i]);
-            const int32_t extentY = roundArg(call.extentsY[i]);
-            if (extentX < 1 || extentY < 1) return;
-            SaturateCall one = call;
-            one.imageCount = 1;
-            one.orientationCount = 1;
-            one.extentsX = call.extentsX + i;
-            one.extentsY = call.extentsY + i;
-            one.responseMaps = {call.responseMaps.maps + (i + N * o), 1};
-            KERNELS_DISPATCH(saturateImage, target)(one, 0, extentX, extentY);
-        };
-        runChunks(threads, N * O, map);
-        return;
-    }
-    for (int32_t i = 0; i < call.imageCount; ++i) {
+    // Every value is transformed on its own, so each map (image i,
+    // orientation o) is a chunk: the step runs on a grid of that one map.
+    auto map = [&](int64_t chunk, int32_t) {
+        const int32_t i = static_cast<int32_t>(chunk % N);
+        const int64_t o = chunk / N;
         const int32_t extentX = roundArg(call.extentsX[i]);
         const int32_t extentY = roundArg(call.extentsY[i]);
-        if (extentX < 1 || extentY < 1) continue;  // an image without positions is skipped
-        KERNELS_DISPATCH(saturateImage, target)(call, i, extentX, extentY);
-    }
+        if (extentX < 1 || extentY < 1) return;  // an image without positions is skipped
+        SaturateCall one = call;
+        one.imageCount = 1;
+        one.orientationCount = 1;
+        one.extentsX = call.extentsX + i;
+        one.extentsY = call.extentsY + i;
+        one.responseMaps = {call.responseMaps.maps + (i + N * o), 1};
+        KERNELS_DISPATCH(saturateImage, target)(one, 0, extentX, extentY);
+    };
+    parallelChunks(N * O, work, map);
 }

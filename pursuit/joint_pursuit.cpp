@@ -47,13 +47,14 @@ bool scansEarlier(const SelectedElement& a, const SelectedElement& b) {
     return a.orientation < b.orientation;
 }
 
-// What a call split across threads keeps besides the record: the blocks'
-// selections, and for each thread private totals, O maps that the inhibition
+// What the passes keep besides the record: the blocks' selections, the
+// images' placements of the current pass, and, when the call runs on more
+// than one thread, private totals for each thread, O maps that the inhibition
 // of an image corrects in place of the shared totals. Set to -0 before, they
 // hold after it the image's corrections exactly (-0 + c is c for every c, NaN
 // and both zeros included) and -0 wherever it corrected nothing; t + -0 is t
 // for every t, so adding them to the totals image by image in ascending order
-// gives the one-thread totals exactly.
+// gives the totals of the images' inhibitions one after the other exactly.
 struct Split {
     int32_t threads;
     int64_t blocks;
@@ -82,36 +83,45 @@ Split beginSplit(const JointPursuitCall& call, int32_t threads) {
     const int64_t N = call.imageCount, O = call.orientationCount;
     const int64_t cells = static_cast<int64_t>(call.extentX) * call.extentY;
     split.blockBest = scratchArray<SelectedElement>(static_cast<size_t>(split.blocks > 0 ? split.blocks : 1));
-    // One set per thread: an image's thread sets the window of the pass to -0
-    // before the inhibition and gathers the corrections from it afterwards,
-    // before it takes another image; nothing outside the window is read.
-    split.privateTotals = scratchArray<float*>(static_cast<size_t>(threads * O));
-    for (int64_t m = 0; m < threads * O; ++m) split.privateTotals[m] = scratchArray<float>(static_cast<size_t>(cells));
     split.placed = scratchArray<unsigned char>(static_cast<size_t>(N));
     split.placedO = scratchArray<int32_t>(static_cast<size_t>(N));
     split.placedX = scratchArray<int32_t>(static_cast<size_t>(N));
     split.placedY = scratchArray<int32_t>(static_cast<size_t>(N));
     split.placedValue = scratchArray<float>(static_cast<size_t>(N));
-    const int64_t side = 2 * (2 * static_cast<int64_t>(call.stampHalfSize) + call.positionShiftLimit) + 1;
-    split.windowArea = side * side;
-    split.listLength = scratchArray<int32_t>(static_cast<size_t>(N * O));
-    split.listOffset = scratchArray<int64_t>(static_cast<size_t>(N * O * split.windowArea));
-    split.listValue = scratchArray<float>(static_cast<size_t>(N * O * split.windowArea));
+    if (threads > 1) {
+        // One set per thread: an image's thread sets the window of the pass
+        // to -0 before the inhibition and gathers the corrections from it
+        // afterwards, before it takes another image; nothing outside the
+        // window is read.
+        split.privateTotals = scratchArray<float*>(static_cast<size_t>(threads * O));
+        for (int64_t m = 0; m < threads * O; ++m) {
+            split.privateTotals[m] = scratchArray<float>(static_cast<size_t>(cells));
+        }
+        const int64_t side = 2 * (2 * static_cast<int64_t>(call.stampHalfSize) + call.positionShiftLimit) + 1;
+        split.windowArea = side * side;
+        split.listLength = scratchArray<int32_t>(static_cast<size_t>(N * O));
+        split.listOffset = scratchArray<int64_t>(static_cast<size_t>(N * O * split.windowArea));
+        split.listValue = scratchArray<float>(static_cast<size_t>(N * O * split.windowArea));
+    }
     return split;
 }
 
 void endSplit(const JointPursuitCall& call, Split& split) {
-    scratchFree(split.listValue);
-    scratchFree(split.listOffset);
-    scratchFree(split.listLength);
+    if (split.threads > 1) {
+        scratchFree(split.listValue);
+        scratchFree(split.listOffset);
+        scratchFree(split.listLength);
+    }
     scratchFree(split.placedValue);
     scratchFree(split.placedY);
     scratchFree(split.placedX);
     scratchFree(split.placedO);
     scratchFree(split.placed);
-    const int64_t maps = static_cast<int64_t>(split.threads) * call.orientationCount;
-    for (int64_t m = 0; m < maps; ++m) scratchFree(split.privateTotals[m]);
-    scratchFree(split.privateTotals);
+    if (split.threads > 1) {
+        const int64_t maps = static_cast<int64_t>(split.threads) * call.orientationCount;
+        for (int64_t m = 0; m < maps; ++m) scratchFree(split.privateTotals[m]);
+        scratchFree(split.privateTotals);
+    }
     scratchFree(split.blockBest);
 }
 
@@ -119,7 +129,7 @@ void endSplit(const JointPursuitCall& call, Split& split) {
 // first largest total; the largest of those wins, and among equal ones (+0
 // and -0 compare equal) the one first in scan order, which is the element
 // the one scan keeps. With no total above -1e10 the one scan's default stands.
-SelectedElement selectAcrossThreads(const JointPursuitCall& call, SimdTarget target, const Split& split) {
+SelectedElement selectByBlocks(const JointPursuitCall& call, SimdTarget target, const Split& split) {
     auto block = [&](int64_t b, int32_t) {
         split.blockBest[b] = KERNELS_DISPATCH(selectElement, target)(rowsOf(call, b));
     };
@@ -138,11 +148,28 @@ SelectedElement selectAcrossThreads(const JointPursuitCall& call, SimdTarget tar
     return best;
 }
 
+// The threads the pooling and the passes of the call run on. The work: the
+// pooling of every interior position, orientation and image (a search of the
+// neighbourhood table's entries each), and the passes.
+int32_t pursuitThreads(const JointPursuitCall& call) {
+    const int64_t blocks = rowBlocks(call);
+    const int64_t interior =
+        blocks > 0 ? (static_cast<int64_t>(call.xEnd) - call.xStart + 1) * (call.yEnd - call.yStart + 1) : 0;
+    const int64_t work = interior * call.orientationCount * call.imageCount * call.neighbourTable.entryCount;
+    return threadsForJob(blocks, work);
+}
+
 }  // namespace
 
+// The pooling by blocks of rows: every position's pooled values and total
+// are computed as one scan computes them.
 void poolInterior(JointPursuitCall& call, SimdTarget target) {
     allocatePooling(call);
-    KERNELS_DISPATCH(fillPooling, target)(call);
+    auto pool = [&](int64_t b, int32_t) {
+        JointPursuitCall part = rowsOf(call, b);
+        KERNELS_DISPATCH(fillPooling, target)(part);
+    };
+    runChunks(pursuitThreads(call), rowBlocks(call), pool);
 }
 
 void inhibitAndRepool(JointPursuitCall& call, SimdTarget target, int32_t image, int32_t orientation, int32_t x0,
@@ -167,12 +194,12 @@ void recordElement(JointPursuitCall& call, int32_t k, const SelectedElement& sel
               std::sqrt(static_cast<double>(mean)));
 }
 
-// The passes with the work of each split across threads: the selection by
-// blocks of rows, then the images of the pass (each draws into its own canvas
-// and inhibits its own maps, correcting its private totals), then the totals
-// corrected orientation by orientation, adding the images' corrections in
-// ascending order of image as the one-thread loop does.
-void pursueAcrossThreads(JointPursuitCall& call, SimdTarget target, Split& split) {
+// The passes, the work of each cut into chunks: the selection by blocks of
+// rows, then the images of the pass (each draws into its own canvas and
+// inhibits its own maps), then, on more than one thread, the totals corrected
+// orientation by orientation, adding the images' corrections in ascending
+// order of image.
+void pursue(JointPursuitCall& call, SimdTarget target, Split& split) {
     const int32_t N = call.imageCount;
     const int32_t O = call.orientationCount;
     const int32_t X = call.extentX;
@@ -182,14 +209,17 @@ void pursueAcrossThreads(JointPursuitCall& call, SimdTarget target, Split& split
     const int64_t reach = 2 * static_cast<int64_t>(call.stampHalfSize) + call.positionShiftLimit;
 
     for (int32_t k = 0; k < call.elementCount; ++k) {
-        const SelectedElement selected = selectAcrossThreads(call, target, split);
+        // Selection: the first strictly largest total in scan order. When no
+        // total exceeds -1e10 the first interior position at orientation 0
+        // stands, so the pass still places an element inside the maps.
+        const SelectedElement selected = selectByBlocks(call, target, split);
         recordElement(call, k, selected, stamps);
         const int32_t bestO = selected.orientation;
         const int32_t bestX = selected.x;
         const int32_t bestY = selected.y;
 
-        // Where each image places the element (its own maps only: no image's
-        // inhibition changes what another reads here).
+        // Each image at its own shift of the element (its own maps only: no
+        // image's inhibition changes what another reads here).
         const int64_t offset = mapOffset(bestX, bestY, X);
         bool anyPlaced = false;
         for (int32_t i = 0; i < N; ++i) {
@@ -208,6 +238,14 @@ void pursueAcrossThreads(JointPursuitCall& call, SimdTarget target, Split& split
             if (!split.placed[i]) return;
             drawStamp(call.canvases[i], X, Y, stamps, split.placedO[i], split.placedX[i], split.placedY[i],
                       std::sqrt(static_cast<double>(split.placedValue[i])));
+            if (split.threads == 1) {
+                // The images run in ascending order on the calling thread:
+                // each inhibition corrects the shared totals itself, which
+                // is the order of additions the corrections reproduce.
+                KERNELS_DISPATCH(inhibitAndRepool, target)(call, i, split.placedO[i], split.placedX[i],
+                                                           split.placedY[i]);
+                return;
+            }
             JointPursuitCall own = call;
             own.pooledTotals = split.privateTotals + static_cast<int64_t>(worker) * O;
             // The window the refresh may touch (clipped to the interior).
@@ -245,7 +283,8 @@ void pursueAcrossThreads(JointPursuitCall& call, SimdTarget target, Split& split
         runChunks(split.threads, N, image);
 
         // The corrections added to the totals, orientation by orientation,
-        // image after image as the one-thread loop adds them.
+        // image after image as the images' inhibitions one after the other
+        // add them.
         auto orientation = [&](int64_t b, int32_t) {
             float* total = call.pooledTotals[b];
             for (int32_t i = 0; i < N; ++i) {
@@ -256,44 +295,16 @@ void pursueAcrossThreads(JointPursuitCall& call, SimdTarget target, Split& split
                 for (int32_t k = 0; k < split.listLength[list]; ++k) total[offsets[k]] = total[offsets[k]] + values[k];
             }
         };
-        if (anyPlaced) runChunks(split.threads, O, orientation);
+        if (split.threads > 1 && anyPlaced) runChunks(split.threads, O, orientation);
     }
 }
 
 }  // namespace
 
 void pursueElements(JointPursuitCall& call, SimdTarget target) {
-    const int32_t N = call.imageCount;
-    const int32_t X = call.extentX;
-    const int32_t Y = call.extentY;
-    const NeighbourTable& table = call.neighbourTable;
-    const StampSet stamps = {call.stamps, call.stampHalfSize};
-
-    for (int32_t k = 0; k < call.elementCount; ++k) {
-        // Selection: the first strictly largest total in scan order. When no
-        // total exceeds -1e10 the first interior position at orientation 0
-        // stands, so the pass still places an element inside the maps.
-        const SelectedElement selected = KERNELS_DISPATCH(selectElement, target)(call);
-        recordElement(call, k, selected, stamps);
-        const int32_t bestO = selected.orientation;
-        const int32_t bestX = selected.x;
-        const int32_t bestY = selected.y;
-
-        // Each image at its own shift of the element.
-        const int64_t offset = mapOffset(bestX, bestY, X);
-        for (int32_t i = 0; i < N; ++i) {
-            const float u = call.pooledMaps[gridEntry(call, i, bestO)][offset];
-            const int32_t w = call.winnerMaps[gridEntry(call, i, bestO)][offset];
-            const int32_t shiftedO = table.shiftedOrientation[bestO][w];
-            const int32_t shiftedX = bestX + table.deltaX[bestO][w];
-            const int32_t shiftedY = bestY + table.deltaY[bestO][w];
-            if (u > 0.0f) {
-                drawStamp(call.canvases[i], X, Y, stamps, shiftedO, shiftedX, shiftedY,
-                          std::sqrt(static_cast<double>(u)));
-                KERNELS_DISPATCH(inhibitAndRepool, target)(call, i, shiftedO, shiftedX, shiftedY);
-            }
-        }
-    }
+    Split split = beginSplit(call, pursuitThreads(call));
+    pursue(call, target, split);
+    endSplit(call, split);
 }
 
 void jointPursuit(JointPursuitCall& call) {
@@ -301,29 +312,8 @@ void jointPursuit(JointPursuitCall& call) {
     clearCanvases(call);
     call.neighbourTable =
         buildNeighbourTable(call.orientationCount, call.positionShiftLimit, call.orientationShiftLimit);
-    allocatePooling(call);
-    // The work: the pooling of every interior position, orientation and image
-    // (a search of the table's entries each), and the passes.
-    const int64_t blocks = rowBlocks(call);
-    const int64_t interior =
-        blocks > 0 ? (static_cast<int64_t>(call.xEnd) - call.xStart + 1) * (call.yEnd - call.yStart + 1) : 0;
-    const int64_t work = interior * call.orientationCount * call.imageCount * call.neighbourTable.entryCount;
-    const int32_t threads = threadsForJob(blocks, work);
-    if (threads > 1) {
-        // The pooling by blocks of rows: every position's pooled values and
-        // total are computed as one thread computes them.
-        auto pool = [&](int64_t b, int32_t) {
-            JointPursuitCall part = rowsOf(call, b);
-            KERNELS_DISPATCH(fillPooling, target)(part);
-        };
-        runChunks(threads, blocks, pool);
-        Split split = beginSplit(call, threads);
-        pursueAcrossThreads(call, target, split);
-        endSplit(call, split);
-    } else {
-        KERNELS_DISPATCH(fillPooling, target)(call);
-        pursueElements(call, target);
-    }
+    poolInterior(call, target);
+    pursueElements(call, target);
     releasePooling(call);
     releaseNeighbourTable(call.neighbourTable);
 }

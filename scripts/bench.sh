@@ -3,7 +3,8 @@
 # path against its fast path (median times and speed-up), then the threads
 # table (the fast path at 1, 2, 4, 8 and all threads, with a streaming copy of
 # as many bytes). Arguments go to kernels_bench: --rounds N, --fast
-# sse2|avx2|neon, --threads-only, --no-threads, kernel names.
+# TARGET (a target's name, core/simd_targets.h), --threads-only, --no-threads,
+# kernel names.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"

@@ -37,16 +37,33 @@ configure() {  # folder, then cmake arguments
 echo "--- x86-64 baseline (qemu-x86_64 -cpu Nehalem)"
 if [ -n "$x86_reuse" ] && [ -x "$x86_reuse/tests/test_core" ]; then
   x86=$x86_reuse
-  passed=0; bad=0
+  passed=0; bad=0; skipped=0
+  # test_core once per target, as ctest runs it there (the names of its
+  # cpp_core_on_<target> tests, which tests/CMakeLists.txt reads from
+  # core/simd_targets.h); a target the emulated CPU cannot run exits 77.
+  targets=$(cd "$x86" && ctest -N | sed -n 's/.*cpp_core_on_\([a-z0-9_]*\)$/\1/p')
+  [ -n "$targets" ] || { echo "cross_check: no cpp_core_on_<target> tests in $x86"; exit 1; }
+  run_program() {  # program, log name, then environment assignments
+    local program=$1 log="$x86/qemu-$2.log"; shift 2
+    local rc=0
+    env "$@" KERNELS_EXPECT_BEST_SIMD=sse2 qemu-x86_64 -cpu Nehalem "$program" > "$log" 2>&1 || rc=$?
+    if [ "$rc" -eq 0 ]; then
+      passed=$((passed + 1))
+    elif [ "$rc" -eq 77 ]; then
+      skipped=$((skipped + 1)); echo "skipped under qemu: $(grep -m 1 SKIPPED "$log")"
+    else
+      bad=$((bad + 1)); echo "FAILED under qemu: $program $*"; tail -30 "$log"
+    fi
+  }
   for program in "$x86"/tests/test_*; do
     [ -f "$program" ] && [ -x "$program" ] || continue
-    if KERNELS_EXPECT_BEST_SIMD=sse2 qemu-x86_64 -cpu Nehalem "$program" > "$x86/qemu-$(basename "$program").log" 2>&1; then
-      passed=$((passed + 1))
+    if [ "$(basename "$program")" = test_core ]; then
+      for target in $targets; do run_program "$program" "test_core_on_$target" "KERNELS_TEST_TARGET=$target"; done
     else
-      bad=$((bad + 1)); echo "FAILED under qemu: $program"; tail -30 "$x86/qemu-$(basename "$program").log"
+      run_program "$program" "$(basename "$program")"
     fi
   done
-  echo "x86-nehalem: $passed passed, $bad failed"
+  echo "x86-nehalem: $passed passed, $bad failed ($skipped skipped: targets the CPU cannot run)"
   [ "$bad" -eq 0 ] || failed=1
 else
   x86=build-cross-x86

@@ -92,9 +92,10 @@ TEST(EqualizeAdapter, RoundsItsArgumentsAndRunsTheKernel) {
     EXPECT_FALSE(sameBits(a.values(), EqualizeArgs(13, 15, 3, 1.5, 0.5, 2.49, 0.25).values()));
     for (const auto& map : a.values()) EXPECT_EQ(map.size(), 13u * 15 + 2);
     // Left to the host: the map pointer list only. Besides it the sharing
-    // registry and the three scratch tables (13 columns and a list each).
+    // registry, the three scratch tables (13 columns and a list each), and
+    // the summed-area bands' progress and the local-mean blocks' maxima.
     EXPECT_EQ(report.leftoverBytes, (std::vector<size_t>{3 * sizeof(void*)}));
-    EXPECT_EQ(report.blocksAllocated, 2u + 3u * 14u);
+    EXPECT_EQ(report.blocksAllocated, 2u + 3u * 14u + 2u);
 }
 
 TEST(EqualizeAdapter, ValidEdgeCalls) {

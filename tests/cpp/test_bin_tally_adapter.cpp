@@ -90,7 +90,7 @@ TEST(BinTallyAdapter, TalliesTheGridItGathers) {
     EXPECT_EQ(a.values(), want);
     EXPECT_EQ(a.values().back()[7], 55.0);  // beyond B
     EXPECT_EQ(report.leftoverBytes, (std::vector<size_t>{12 * sizeof(void*)}));
-    EXPECT_EQ(report.blocksAllocated, 2u);  // the grid table and the sharing registry
+    EXPECT_EQ(report.blocksAllocated, 3u);  // the grid table, the sharing registry and the counts
 }
 
 TEST(BinTallyAdapter, NothingToTallyIsValid) {

@@ -126,7 +126,7 @@ TEST(MatchScoreAdapter, ScoresEveryImageLikeTheReference) {
     const ownhost::CallReport report = ownhost::callMex(0, a.args);
     // The pooled table (N * O pointers) and the score list (N) are left to the host.
     EXPECT_EQ(report.leftoverBytes, (std::vector<size_t>{9 * sizeof(void*), 3 * sizeof(void*)}));
-    EXPECT_EQ(report.blocksAllocated, 3u);  // the two tables and the sharing registry
+    EXPECT_EQ(report.blocksAllocated, 4u);  // the two tables, the sharing registry and the row blocks
     for (int i = 0; i < a.N; ++i) {
         SCOPED_TRACE(testing::Message() << "image " << i);
         EXPECT_EQ(std::memcmp(a.score(i), want[i].score.data(), want[i].score.size() * sizeof(float)), 0);

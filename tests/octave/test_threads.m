@@ -75,11 +75,28 @@ function out = realistic_calls()
   out = {P, S, [s px py], Q, B, bins, E32, E64, J, [jo jx jy jw jc], common, canvases};
 end
 
+% Every target's name, as the plug-ins list them when KERNELS_SIMD names none.
+function names = all_targets()
+  x = zeros(2, 2, 'uint32'); y = x; y(1) = 1;
+  setenv('KERNELS_SIMD', 'no-such-target');
+  try
+    mirror_columns(y, x, 2, 2);
+    error('test_threads:noList', 'KERNELS_SIMD=no-such-target was accepted');
+  catch err
+    listed = regexp(err.message, 'must name one of (.*), got', 'tokens', 'once');
+    if ~strcmp(err.identifier, 'mirror_columns:badSimd') || isempty(listed)
+      rethrow(err);
+    end
+  end
+  unsetenv('KERNELS_SIMD');
+  names = strtrim(strsplit(listed{1}, ','));
+end
+
 % The targets KERNELS_SIMD may name here: plain, and each that a call accepts.
 function names = available_targets()
   names = {'plain'};
   x = zeros(2, 2, 'uint32'); y = x; y(1) = 1;
-  for t = {'sse2', 'avx2', 'neon'}
+  for t = setdiff(all_targets(), {'plain'}, 'stable')
     setenv('KERNELS_SIMD', t{1});
     try
       mirror_columns(y, x, 2, 2);
@@ -145,7 +162,7 @@ function bad_settings_are_errors()
       expect_error(@() saturate(1, 8, 8, 2, 2, Q), 'saturate:badSimd', value{1});
     end
     targets = available_targets();
-    for t = setdiff({'sse2', 'avx2', 'neon'}, targets)
+    for t = setdiff(all_targets(), targets)
       setenv('KERNELS_SIMD', t{1});
       expect_error(@() saturate(1, 8, 8, 2, 2, Q), 'saturate:badSimd', 'cannot run');
     end

@@ -99,7 +99,7 @@ TEST(CallSettings, OrderOfTheThreadSources) {
 }
 
 TEST(CallSettings, SimdNames) {
-    SimdTarget available[4];
+    SimdTarget available[kSimdTargetCount];
     const int32_t count = availableSimdTargets(available);
     for (int32_t k = 0; k < count; ++k) {
         const std::string name = simdTargetName(available[k]);
@@ -113,8 +113,7 @@ TEST(CallSettings, SimdNames) {
             EXPECT_TRUE(known);
         }
     }
-    const SimdTarget all[4] = {SimdTarget::Plain, SimdTarget::Sse2, SimdTarget::Avx2, SimdTarget::Neon};
-    for (SimdTarget t : all) {
+    for (SimdTarget t : kSimdTargets) {
         if (simdTargetAvailable(t)) continue;
         SimdTarget target = SimdTarget::Plain;
         bool known = false;

@@ -144,12 +144,12 @@ std::vector<TallyCase> cases() {
 }
 
 TEST(FastBinTally, MatchesThePlainLoopsOnEveryTarget) {
-    if (fasttest::fastTargets().empty()) GTEST_SKIP() << "no fast target on this machine";
+    if (fasttest::fastTargetsUnderTest().empty()) GTEST_SKIP() << "on plain: the plain loops are the reference";
     const std::vector<TallyCase> all = cases();
     for (size_t n = 0; n < all.size(); ++n) {
         const TallyData data(all[n], static_cast<unsigned>(n) + 7);
         const Result want = data.run(SimdTarget::Plain);
-        for (SimdTarget t : fasttest::fastTargets()) {
+        for (SimdTarget t : fasttest::fastTargetsUnderTest()) {
             SCOPED_TRACE(testing::Message() << simdTargetName(t) << ", case " << n);
             const Result got = data.run(t);
             for (size_t k = 0; k < want.maps.size(); ++k) {

@@ -132,7 +132,7 @@ void compareAll() {
                 for (T& v : m) v = drawValue<T>(rng, c.kind);
             }
             const std::vector<std::vector<T>> want = equalizeOn(SimdTarget::Plain, c, maps);
-            for (SimdTarget t : fasttest::fastTargets()) {
+            for (SimdTarget t : fasttest::fastTargetsUnderTest()) {
                 SCOPED_TRACE(testing::Message() << simdTargetName(t) << ", case " << n << ", seed " << seed);
                 const std::vector<std::vector<T>> got = equalizeOn(t, c, maps);
                 for (size_t m = 0; m < want.size(); ++m) {
@@ -144,12 +144,12 @@ void compareAll() {
 }
 
 TEST(FastEqualize, SingleMatchesThePlainLoopsOnEveryTarget) {
-    if (fasttest::fastTargets().empty()) GTEST_SKIP() << "no fast target on this machine";
+    if (fasttest::fastTargetsUnderTest().empty()) GTEST_SKIP() << "on plain: the plain loops are the reference";
     compareAll<float>();
 }
 
 TEST(FastEqualize, DoubleMatchesThePlainLoopsOnEveryTarget) {
-    if (fasttest::fastTargets().empty()) GTEST_SKIP() << "no fast target on this machine";
+    if (fasttest::fastTargetsUnderTest().empty()) GTEST_SKIP() << "on plain: the plain loops are the reference";
     compareAll<double>();
 }
 
@@ -170,7 +170,7 @@ void zeroLargestFixture() {
     const std::vector<std::vector<T>> want = equalizeOn(SimdTarget::Plain, c, maps);
     // The fixture does what it says: the plain loop divides by +0 (times f).
     ASSERT_EQ(want[0][1 + c.X * 1], -std::numeric_limits<T>::infinity());
-    for (SimdTarget t : fasttest::fastTargets()) {
+    for (SimdTarget t : fasttest::fastTargetsUnderTest()) {
         SCOPED_TRACE(simdTargetName(t));
         const std::vector<std::vector<T>> got = equalizeOn(t, c, maps);
         for (size_t m = 0; m < want.size(); ++m) EXPECT_EQ(firstDifference(got[m], want[m]), -1) << "map " << m;
@@ -178,7 +178,7 @@ void zeroLargestFixture() {
 }
 
 TEST(FastEqualize, ALargestMeanOfZeroTakesTheSignOfTheFirstZeroInScanOrder) {
-    if (fasttest::fastTargets().empty()) GTEST_SKIP() << "no fast target on this machine";
+    if (fasttest::fastTargetsUnderTest().empty()) GTEST_SKIP() << "on plain: the plain loops are the reference";
     zeroLargestFixture<float>();
     zeroLargestFixture<double>();
 }

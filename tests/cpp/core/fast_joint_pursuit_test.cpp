@@ -63,8 +63,8 @@ std::vector<PursuitCase> cases() {
 }
 
 TEST(FastJointPursuit, MatchesThePlainLoopsBitForBit) {
-    const std::vector<SimdTarget> targets = fasttest::fastTargets();
-    ASSERT_FALSE(targets.empty()) << "no fast path on this machine";
+    const std::vector<SimdTarget> targets = fasttest::fastTargetsUnderTest();
+    if (targets.empty()) GTEST_SKIP() << "on plain: the plain loops are the reference";
     unsigned seed = 101;
     for (const PursuitCase& c : cases()) {
         for (int round = 0; round < 2; ++round, ++seed) {

@@ -188,14 +188,14 @@ void expectSameBits(const Outputs& got, const Outputs& want) {
 }
 
 TEST(FastMatchScore, MatchesThePlainLoopsOnEveryTarget) {
-    if (fasttest::fastTargets().empty()) GTEST_SKIP() << "no fast target on this machine";
+    if (fasttest::fastTargetsUnderTest().empty()) GTEST_SKIP() << "on plain: the plain loops are the reference";
     const std::vector<ScoreCase> all = cases();
     for (size_t n = 0; n < all.size(); ++n) {
         for (unsigned seed = 1; seed <= 3; ++seed) {
             ScoreData data(all[n], static_cast<unsigned>(100 * n) + seed);
             ASSERT_TRUE(data.fits()) << "case " << n << " has a region outside its image";
             const Outputs want = data.run(SimdTarget::Plain);
-            for (SimdTarget t : fasttest::fastTargets()) {
+            for (SimdTarget t : fasttest::fastTargetsUnderTest()) {
                 SCOPED_TRACE(testing::Message() << simdTargetName(t) << ", case " << n << ", seed " << seed);
                 expectSameBits(data.run(t), want);
             }
@@ -206,7 +206,7 @@ TEST(FastMatchScore, MatchesThePlainLoopsOnEveryTarget) {
 // The peak of a region full of equal maxima: the identity template makes the
 // score the pooled map, so the fixture can place the ties itself.
 TEST(FastMatchScore, PeakTiesGoToTheFirstPositionInScanOrder) {
-    if (fasttest::fastTargets().empty()) GTEST_SKIP() << "no fast target on this machine";
+    if (fasttest::fastTargetsUnderTest().empty()) GTEST_SKIP() << "on plain: the plain loops are the reference";
     const int X = 29, Y = 21;  // region 2..28 x 2..20 at f = 0.45
     struct Tie {
         std::vector<std::pair<int, int>> at;  // positions holding the maximum 4
@@ -244,7 +244,7 @@ TEST(FastMatchScore, PeakTiesGoToTheFirstPositionInScanOrder) {
         call.peakX = &px;
         call.peakY = &py;
         call.searchFraction = 0.45;
-        for (SimdTarget t : fasttest::fastTargets()) {
+        for (SimdTarget t : fasttest::fastTargetsUnderTest()) {
             SCOPED_TRACE(simdTargetName(t));
             fasttest::ForcedTarget forced(t);
             matchScore(call);
@@ -273,9 +273,9 @@ TEST(FastMatchScore, RoundsEachStepAsThePlainLoopDoes) {
     const float* pooledPointer = pooled.data();
     for (int K = 1; K <= 2; ++K) {
         const float want = (K == 1) ? std::ldexp(1.0f, -20) : std::ldexp(1.0f, -19);
-        for (SimdTarget t : {SimdTarget::Plain, SimdTarget::Sse2, SimdTarget::Avx2, SimdTarget::Neon}) {
+        for (SimdTarget t : {SimdTarget::Plain, fasttest::targetUnderTest()}) {
             fasttest::ForcedTarget forced(t);
-            if (!forced.ok()) continue;  // not on this machine
+            ASSERT_TRUE(forced.ok());
             SCOPED_TRACE(testing::Message() << simdTargetName(t) << ", K = " << K);
             std::vector<float> score(X * Y, kOutside);
             float* scorePointer = score.data();
@@ -330,7 +330,7 @@ double doubleFromBits(uint64_t bits) {
 // inf - inf: negative on x86) left in the running score by an earlier
 // element. Which of the two comes out must not depend on the path.
 TEST(FastMatchScore, NaNsMeetingInOneOperationGiveThePlainBits) {
-    if (fasttest::fastTargets().empty()) GTEST_SKIP() << "no fast target on this machine";
+    if (fasttest::fastTargetsUnderTest().empty()) GTEST_SKIP() << "on plain: the plain loops are the reference";
     const int X = 37, Y = 6;  // region 4..33 x 2..5 at f = 0.4: vectors and scalar ends
     const float posNaN = floatFromBits(0x7fc00001u), negNaN = floatFromBits(0xffc00002u);
     const float inf = std::numeric_limits<float>::infinity();
@@ -367,8 +367,9 @@ TEST(FastMatchScore, NaNsMeetingInOneOperationGiveThePlainBits) {
             w.push_back(e.w);
             c.push_back(e.c);
         }
+        const SimdTarget targets[2] = {SimdTarget::Plain, fasttest::targetUnderTest()};
         std::vector<std::vector<float>> results;
-        for (SimdTarget t : fasttest::allTargets()) {
+        for (SimdTarget t : targets) {
             std::vector<float> score(X * Y, kOutside);
             float* scorePointer = score.data();
             float peak = 0;
@@ -394,11 +395,10 @@ TEST(FastMatchScore, NaNsMeetingInOneOperationGiveThePlainBits) {
             matchScore(call);
             results.push_back(score);
         }
-        const std::vector<float>& plain = results[0];  // allTargets() lists Plain first
+        const std::vector<float>& plain = results[0];
         int nans = 0;
         for (float v : plain) nans += std::isnan(v) ? 1 : 0;
         EXPECT_GT(nans, 0) << "the fixture makes no NaN";
-        const std::vector<SimdTarget> targets = fasttest::allTargets();
         for (size_t n = 1; n < results.size(); ++n) {
             const int64_t at = firstDifference(results[n], plain);
             EXPECT_EQ(at, -1) << simdTargetName(targets[n]) << ": first difference at element " << at << ", "

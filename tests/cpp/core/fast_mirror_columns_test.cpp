@@ -32,7 +32,7 @@ TEST(FastMirrorColumns, MatchesThePlainLoopOnEveryTarget) {
     const std::vector<Extent> extents = {{1, 1},  {1, 9},  {2, 1},   {3, 2},   {4, 4},  {7, 3},  {8, 5},
                                          {9, 6},  {15, 2}, {16, 7},  {17, 4},  {31, 3}, {33, 9}, {64, 1},
                                          {65, 2}, {0, 5},  {5, 0},   {-3, 4},  {4, -2}, {1000, 3}};
-    if (fasttest::fastTargets().empty()) GTEST_SKIP() << "no fast target on this machine";
+    if (fasttest::fastTargetsUnderTest().empty()) GTEST_SKIP() << "on plain: the plain loops are the reference";
     std::mt19937 rng(17);
     // Random bit patterns mixed with the special ones.
     const uint32_t special[] = {0x7FC00001u, 0xFFA00002u, 0x80000000u, 0x00000000u,
@@ -42,7 +42,7 @@ TEST(FastMirrorColumns, MatchesThePlainLoopOnEveryTarget) {
         std::vector<uint32_t> matrix(cells + kTail);
         for (uint32_t& v : matrix) v = (rng() % 4 == 0) ? special[rng() % 8] : static_cast<uint32_t>(rng());
         const std::vector<uint32_t> want = mirrorOn(SimdTarget::Plain, matrix, e.R, e.C);
-        for (SimdTarget t : fasttest::fastTargets()) {
+        for (SimdTarget t : fasttest::fastTargetsUnderTest()) {
             SCOPED_TRACE(std::string(simdTargetName(t)) + " R=" + std::to_string(e.R) + " C=" + std::to_string(e.C));
             EXPECT_EQ(mirrorOn(t, matrix, e.R, e.C), want);
         }

@@ -90,8 +90,8 @@ std::vector<PoolCase> cases() {
 }
 
 TEST(FastPeakPool, MatchesThePlainLoopBitForBit) {
-    const std::vector<SimdTarget> targets = fasttest::fastTargets();
-    ASSERT_FALSE(targets.empty()) << "no fast path on this machine";
+    const std::vector<SimdTarget> targets = fasttest::fastTargetsUnderTest();
+    if (targets.empty()) GTEST_SKIP() << "on plain: the plain loops are the reference";
     unsigned seed = 11;
     for (const PoolCase& c : cases()) {
         for (int round = 0; round < 3; ++round, ++seed) {
@@ -134,23 +134,28 @@ TEST(FastPeakPool, EveryTargetIsReportedAndForcible) {
     EXPECT_TRUE(simdTargetAvailable(bestSimdTarget()));
     const SimdTarget automatic = fasttest::cappedChoice();
     EXPECT_EQ(activeSimdTarget(), automatic);
-    for (SimdTarget t : fasttest::fastTargets()) {
-        fasttest::ForcedTarget force(t);
-        EXPECT_TRUE(force.ok());
-        EXPECT_EQ(activeSimdTarget(), t);  // a forced target ignores the cap
+    int32_t unavailable = 0;
+    for (SimdTarget t : kSimdTargets) {
+        SCOPED_TRACE(simdTargetName(t));
+        if (!simdTargetBuilt(t)) {
+            EXPECT_FALSE(simdTargetAvailable(t)) << "a target without code is not available";
+        }
+        if (simdTargetAvailable(t)) {
+            fasttest::ForcedTarget force(t);
+            EXPECT_TRUE(force.ok());
+            EXPECT_EQ(activeSimdTarget(), t);  // a forced target ignores the cap
+        } else {
+            ++unavailable;
+            EXPECT_FALSE(forceSimdTarget(t));
+        }
+        EXPECT_EQ(activeSimdTarget(), automatic);
     }
-    EXPECT_EQ(activeSimdTarget(), automatic);
-#if defined(KERNELS_SIMD_SSE2)
-    EXPECT_FALSE(forceSimdTarget(SimdTarget::Neon));
-#else
-    EXPECT_FALSE(forceSimdTarget(SimdTarget::Avx2));
-#endif
-    EXPECT_EQ(activeSimdTarget(), automatic);
+    EXPECT_GT(unavailable, 0) << "no machine runs both the x86-64 and the arm64 targets";
 }
 
 TEST(FastPeakPool, TheCapLimitsTheAutomaticChoice) {
     const SimdTarget capBefore = simdTargetCap();
-    for (SimdTarget cap : {SimdTarget::Plain, SimdTarget::Sse2, SimdTarget::Avx2, SimdTarget::Neon}) {
+    for (SimdTarget cap : kSimdTargets) {
         SCOPED_TRACE(simdTargetName(cap));
         setSimdTargetCap(cap);
         EXPECT_EQ(simdTargetCap(), cap);
@@ -158,12 +163,13 @@ TEST(FastPeakPool, TheCapLimitsTheAutomaticChoice) {
         EXPECT_TRUE(simdTargetAvailable(chosen));
         EXPECT_LE(static_cast<int32_t>(chosen), static_cast<int32_t>(cap));
         // No available target lies between the choice and the cap.
-        for (SimdTarget t : fasttest::allTargets()) {
-            if (static_cast<int32_t>(t) <= static_cast<int32_t>(cap)) {
+        for (SimdTarget t : kSimdTargets) {
+            if (simdTargetAvailable(t) && static_cast<int32_t>(t) <= static_cast<int32_t>(cap)) {
                 EXPECT_LE(static_cast<int32_t>(t), static_cast<int32_t>(chosen));
             }
         }
-        for (SimdTarget t : fasttest::allTargets()) {
+        for (SimdTarget t : kSimdTargets) {
+            if (!simdTargetAvailable(t)) continue;
             fasttest::ForcedTarget force(t);
             EXPECT_EQ(activeSimdTarget(), t);
         }

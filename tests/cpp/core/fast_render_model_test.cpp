@@ -118,8 +118,8 @@ std::vector<RenderCase> cases() {
 }
 
 TEST(FastRenderModel, MatchesThePlainLoopBitForBit) {
-    const std::vector<SimdTarget> targets = fasttest::fastTargets();
-    ASSERT_FALSE(targets.empty()) << "no fast path on this machine";
+    const std::vector<SimdTarget> targets = fasttest::fastTargetsUnderTest();
+    if (targets.empty()) GTEST_SKIP() << "on plain: the plain loops are the reference";
     unsigned seed = 501;
     for (const RenderCase& c : cases()) {
         for (int round = 0; round < 3; ++round, ++seed) {

@@ -92,7 +92,7 @@ std::vector<Geometry> geometries() {
 }
 
 TEST(FastRotateCrop, MatchesThePlainLoopOnEveryTarget) {
-    if (fasttest::fastTargets().empty()) GTEST_SKIP() << "no fast target on this machine";
+    if (fasttest::fastTargetsUnderTest().empty()) GTEST_SKIP() << "on plain: the plain loops are the reference";
     std::mt19937 rng(29);
     const uint32_t special[] = {0x7FC00001u, 0xFFA00002u, 0x80000000u, 0x00000000u,
                                 0x7F800000u, 0xFF800000u, 0x00000001u, 0x7F800001u};
@@ -102,7 +102,7 @@ TEST(FastRotateCrop, MatchesThePlainLoopOnEveryTarget) {
         std::vector<uint32_t> source(cells + 1);
         for (uint32_t& v : source) v = (rng() % 4 == 0) ? special[rng() % 8] : static_cast<uint32_t>(rng());
         const std::vector<uint32_t> want = resampleOn(SimdTarget::Plain, g, source);
-        for (SimdTarget t : fasttest::fastTargets()) {
+        for (SimdTarget t : fasttest::fastTargetsUnderTest()) {
             SCOPED_TRACE(std::string(simdTargetName(t)) + " W=" + std::to_string(g.W) + " H=" +
                          std::to_string(g.H) + " angle=" + std::to_string(g.angle));
             EXPECT_EQ(resampleOn(t, g, source), want);

@@ -76,7 +76,7 @@ std::vector<std::vector<float>> saturateOn(SimdTarget target, const SaturateCase
 }
 
 TEST(FastSaturate, MatchesThePlainLoopOnEveryTarget) {
-    if (fasttest::fastTargets().empty()) GTEST_SKIP() << "no fast target on this machine";
+    if (fasttest::fastTargetsUnderTest().empty()) GTEST_SKIP() << "on plain: the plain loops are the reference";
     const std::vector<SaturateCase> cases = {
         // The workload's shape, small.
         {{37, 20}, {29, 41}, 16, 6.0, Values::Spread, false},
@@ -102,7 +102,7 @@ TEST(FastSaturate, MatchesThePlainLoopOnEveryTarget) {
     for (size_t n = 0; n < cases.size(); ++n) {
         const std::vector<std::vector<float>> maps = drawMaps(cases[n], static_cast<unsigned>(n) + 1);
         const std::vector<std::vector<float>> want = saturateOn(SimdTarget::Plain, cases[n], maps);
-        for (SimdTarget t : fasttest::fastTargets()) {
+        for (SimdTarget t : fasttest::fastTargetsUnderTest()) {
             SCOPED_TRACE(testing::Message() << simdTargetName(t) << ", case " << n);
             const std::vector<std::vector<float>> got = saturateOn(t, cases[n], maps);
             for (size_t k = 0; k < want.size(); ++k) {

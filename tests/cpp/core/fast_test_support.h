@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -64,35 +65,34 @@ inline int64_t firstBitDifference(const float* a, const float* b, size_t count) 
     return -1;
 }
 
-// Every target of the dispatch tables this machine runs, Plain first.
-inline std::vector<SimdTarget> allTargets() {
-    SimdTarget all[kSimdTargetCount];
-    const int32_t n = availableSimdTargets(all);
-    return std::vector<SimdTarget>(all, all + n);
+// The target this run of the test program is for. ctest runs test_core once
+// per target of core/simd_targets.h with KERNELS_TEST_TARGET naming it
+// (target_cap.cpp skips the whole run when the machine cannot run it, and
+// caps the kernels there, so that a test that calls a kernel entry without
+// forcing a target runs on it too); without the variable, the best target
+// of this machine. Every test runs its target-dependent checks on this one
+// target only.
+inline SimdTarget targetUnderTest() {
+    const char* name = std::getenv("KERNELS_TEST_TARGET");
+    SimdTarget target = bestSimdTarget();
+    if (name != nullptr && *name != '\0' && !simdTargetNamed(name, &target)) ADD_FAILURE() << name << " names no target";
+    return target;
 }
 
-// For a test parameterised over allTargets(): the target's name.
-inline std::string targetName(const testing::TestParamInfo<SimdTarget>& info) {
-    return simdTargetName(info.param);
-}
-
-// The instruction sets this machine runs, Plain excluded.
-inline std::vector<SimdTarget> fastTargets() {
-    SimdTarget all[kSimdTargetCount];
-    const int32_t n = availableSimdTargets(all);
-    std::vector<SimdTarget> out;
-    for (int32_t k = 0; k < n; ++k) {
-        if (all[k] != SimdTarget::Plain) out.push_back(all[k]);
-    }
-    return out;
+// For the tests that compare a fast path with the plain loops: the target
+// under test, or nothing when it is Plain (the reference itself).
+inline std::vector<SimdTarget> fastTargetsUnderTest() {
+    const SimdTarget t = targetUnderTest();
+    if (t == SimdTarget::Plain) return {};
+    return {t};
 }
 
 // What activeSimdTarget() picks with nothing forced: the best available
 // target no higher than simdTargetCap().
 inline SimdTarget cappedChoice() {
     SimdTarget chosen = SimdTarget::Plain;
-    for (SimdTarget t : allTargets()) {
-        if (static_cast<int32_t>(t) <= static_cast<int32_t>(simdTargetCap())) chosen = t;
+    for (SimdTarget t : kSimdTargets) {
+        if (simdTargetAvailable(t) && static_cast<int32_t>(t) <= static_cast<int32_t>(simdTargetCap())) chosen = t;
     }
     return chosen;
 }

@@ -1,6 +1,6 @@
 // Inhibition of one image around an element and the refresh of the pooled
-// values, winners and totals that it removes, on hand-made fixtures, on every
-// target of the dispatch tables (the plain loops included).
+// values, winners and totals that it removes, on hand-made fixtures, on the
+// target under test (fasttest::targetUnderTest, the plain loops included).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -96,11 +96,15 @@ void fillQuarterSteps(Fixture& f, uint32_t seed) {
     }
 }
 
-class InhibitAndRepool : public testing::TestWithParam<SimdTarget> {};
+// Every step on the target under test.
+class InhibitAndRepool : public testing::Test {
+protected:
+    SimdTarget target() const { return fasttest::targetUnderTest(); }
+};
 
-TEST_P(InhibitAndRepool, MasksOfOnesChangeNothing) {
+TEST_F(InhibitAndRepool, MasksOfOnesChangeNothing) {
     Fixture f(2, 3, 16, 14, 1, 1, 2, 0.0f, 1.0);
-    f.target = GetParam();
+    f.target = target();
     fillQuarterSteps(f, 3);
     f.response(1, 2, 8, 7) = std::numeric_limits<float>::quiet_NaN();
     f.response(1, 0, 9, 7) = -0.0f;
@@ -111,7 +115,7 @@ TEST_P(InhibitAndRepool, MasksOfOnesChangeNothing) {
     EXPECT_EQ(f.state(), before);
 }
 
-TEST_P(InhibitAndRepool, MasksOfZerosRemoveTheWindowAndRefreshWhatItFed) {
+TEST_F(InhibitAndRepool, MasksOfZerosRemoveTheWindowAndRefreshWhatItFed) {
     struct Place {
         const char* what;
         int x0, y0;
@@ -121,7 +125,7 @@ TEST_P(InhibitAndRepool, MasksOfZerosRemoveTheWindowAndRefreshWhatItFed) {
     for (const Place& p : places) {
         SCOPED_TRACE(p.what);
         Fixture f(2, 3, 18, 16, 2, 1, 1, 0.0f, 0.0);
-        f.target = GetParam();
+        f.target = target();
         fillQuarterSteps(f, 11);
         f.pool();
         std::vector<std::vector<float>> responsesBefore = f.responses;
@@ -176,7 +180,7 @@ TEST_P(InhibitAndRepool, MasksOfZerosRemoveTheWindowAndRefreshWhatItFed) {
 // x = 7, the refresh window x = 6. Position (6, 8) of orientation 0 (steps
 // along x) wins with its step +1 onto (7, 8), the window's edge; position
 // (9, 5) of orientation 1 (steps along y) wins with its step +1 onto (9, 6).
-TEST_P(InhibitAndRepool, RefreshAtTheEdgeOfTheWindow) {
+TEST_F(InhibitAndRepool, RefreshAtTheEdgeOfTheWindow) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         const char* what;
@@ -188,7 +192,7 @@ TEST_P(InhibitAndRepool, RefreshAtTheEdgeOfTheWindow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Fixture f(1, 2, 15, 15, 1, 0, 1, 0.0f, 1.0);
-        f.target = GetParam();
+        f.target = target();
         f.response(0, 0, 5, 8) = 2.0f;
         f.response(0, 0, 6, 8) = 1.0f;
         f.response(0, 0, 7, 8) = 8.0f;
@@ -223,11 +227,11 @@ TEST_P(InhibitAndRepool, RefreshAtTheEdgeOfTheWindow) {
     }
 }
 
-TEST_P(InhibitAndRepool, ScalesInDoubleAndRoundsOnce) {
+TEST_F(InhibitAndRepool, ScalesInDoubleAndRoundsOnce) {
     // 0.1f * 0.9 in double rounds to 0x3db851ec; a single-precision product
     // of 0.1f and 0.9f would give 0x3db851eb. Only scaled: the pooled value stays.
     Fixture f(1, 1, 3, 3, 0, 0, 0, 0.0f, 0.9);
-    f.target = GetParam();
+    f.target = target();
     f.response(0, 0, 2, 2) = 0.1f;
     f.pool();
     inhibitAndRepool(f.call, f.target, 0, 0, 2, 2);
@@ -235,12 +239,12 @@ TEST_P(InhibitAndRepool, ScalesInDoubleAndRoundsOnce) {
     EXPECT_EQ(f.pooled(0, 0, 2, 2), 0.1f);
 }
 
-TEST_P(InhibitAndRepool, TotalsAreCorrectedByTheSingleChangeNotSummedAgain) {
+TEST_F(InhibitAndRepool, TotalsAreCorrectedByTheSingleChangeNotSummedAgain) {
     {
         // One interior position (2, 2). The total 1e8 + 1 rounds to 1e8; removing
         // image 0's 1e8 leaves 1e8 + (0 - 1e8) = 0, where a fresh sum would give 1.
         Fixture f(2, 1, 3, 3, 0, 0, 0, 0.0f, 0.0);
-        f.target = GetParam();
+        f.target = target();
         f.response(0, 0, 2, 2) = 1e8f;
         f.response(1, 0, 2, 2) = 1.0f;
         f.pool();
@@ -255,7 +259,7 @@ TEST_P(InhibitAndRepool, TotalsAreCorrectedByTheSingleChangeNotSummedAgain) {
         // 2^-20. The change 1e-8 - 1 rounds to -1 in single, so the total
         // becomes exactly (1 + 2^-20) - 1 = 2^-20.
         Fixture f(2, 1, 5, 5, 1, 0, 0, 0.0f, 0.0);
-        f.target = GetParam();
+        f.target = target();
         f.response(0, 0, 3, 3) = 1.0f;
         f.response(0, 0, 2, 3) = 1e-8f;
         f.response(1, 0, 3, 3) = std::ldexp(1.0f, -20);
@@ -268,7 +272,5 @@ TEST_P(InhibitAndRepool, TotalsAreCorrectedByTheSingleChangeNotSummedAgain) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTarget, InhibitAndRepool, testing::ValuesIn(fasttest::allTargets()),
-                         fasttest::targetName);
 
 }  // namespace

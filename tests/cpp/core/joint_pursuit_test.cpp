@@ -137,38 +137,37 @@ TEST(PoolInterior, InteriorBoundsAndScratchTables) {
         {1, 0, 6, 5, 3, 4, 3, 3},
     };
     for (const InteriorCase& c : cases) {
-        for (SimdTarget target : fasttest::allTargets()) {
-            SCOPED_TRACE(testing::Message() << "L=" << c.L << " h=" << c.h << " X=" << c.X << " Y=" << c.Y << " on "
-                                            << simdTargetName(target));
-            const int N = 2, O = 3;
-            Call f(N, O, c.X, c.Y, c.L, 1, c.h, 1, 1.0f, 1.0);
-            f.run();  // sets the pointers; the scratch tables are released again
-            const size_t before = ownhost::liveBlockCount();
-            f.call.neighbourTable = buildNeighbourTable(O, c.L, 1);
-            poolInterior(f.call, target);
-            EXPECT_EQ(ownhost::liveBlockCount(), before + 3 * (O + 1) + (O + 1) + 2 * (N * O + 1));
-            EXPECT_EQ(f.call.xStart, c.xStart);
-            EXPECT_EQ(f.call.xEnd, c.xEnd);
-            EXPECT_EQ(f.call.yStart, c.yStart);
-            EXPECT_EQ(f.call.yEnd, c.yEnd);
-            // Constant responses of 1: pooled 1 and total N inside, 0 outside.
-            for (int o = 0; o < O; ++o) {
-                for (int x = 1; x <= c.X; ++x) {
-                    for (int y = 1; y <= c.Y; ++y) {
-                        const bool inside = x >= c.xStart && x <= c.xEnd && y >= c.yStart && y <= c.yEnd;
-                        const int64_t at = (x - 1) + c.X * (y - 1);
-                        EXPECT_EQ(f.call.pooledTotals[o][at], inside ? 2.0f : 0.0f) << x << "," << y;
-                        for (int i = 0; i < N; ++i) {
-                            EXPECT_EQ(f.call.pooledMaps[i + N * o][at], inside ? 1.0f : 0.0f);
-                            EXPECT_EQ(f.call.winnerMaps[i + N * o][at], 0);
-                        }
+        const SimdTarget target = fasttest::targetUnderTest();
+        SCOPED_TRACE(testing::Message() << "L=" << c.L << " h=" << c.h << " X=" << c.X << " Y=" << c.Y << " on "
+                                        << simdTargetName(target));
+        const int N = 2, O = 3;
+        Call f(N, O, c.X, c.Y, c.L, 1, c.h, 1, 1.0f, 1.0);
+        f.run();  // sets the pointers; the scratch tables are released again
+        const size_t before = ownhost::liveBlockCount();
+        f.call.neighbourTable = buildNeighbourTable(O, c.L, 1);
+        poolInterior(f.call, target);
+        EXPECT_EQ(ownhost::liveBlockCount(), before + 3 * (O + 1) + (O + 1) + 2 * (N * O + 1));
+        EXPECT_EQ(f.call.xStart, c.xStart);
+        EXPECT_EQ(f.call.xEnd, c.xEnd);
+        EXPECT_EQ(f.call.yStart, c.yStart);
+        EXPECT_EQ(f.call.yEnd, c.yEnd);
+        // Constant responses of 1: pooled 1 and total N inside, 0 outside.
+        for (int o = 0; o < O; ++o) {
+            for (int x = 1; x <= c.X; ++x) {
+                for (int y = 1; y <= c.Y; ++y) {
+                    const bool inside = x >= c.xStart && x <= c.xEnd && y >= c.yStart && y <= c.yEnd;
+                    const int64_t at = (x - 1) + c.X * (y - 1);
+                    EXPECT_EQ(f.call.pooledTotals[o][at], inside ? 2.0f : 0.0f) << x << "," << y;
+                    for (int i = 0; i < N; ++i) {
+                        EXPECT_EQ(f.call.pooledMaps[i + N * o][at], inside ? 1.0f : 0.0f);
+                        EXPECT_EQ(f.call.winnerMaps[i + N * o][at], 0);
                     }
                 }
             }
-            releasePooling(f.call);
-            releaseNeighbourTable(f.call.neighbourTable);
-            EXPECT_EQ(ownhost::liveBlockCount(), before);
         }
+        releasePooling(f.call);
+        releaseNeighbourTable(f.call.neighbourTable);
+        EXPECT_EQ(ownhost::liveBlockCount(), before);
     }
 }
 

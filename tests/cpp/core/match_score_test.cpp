@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "call_arrays.h"
 #include "detect/match_score.h"
 
 namespace {
@@ -83,33 +84,20 @@ TEST(MatchScoreRegion, AnEmptyAxisEmptiesTheWholeRegion) {
 }
 
 // A template over N images with O orientations; the maps are owned here.
-struct Scene {
-    int32_t N, O;
+struct Scene : callarrays::MatchScoreArrays {
+    int32_t N;
     std::vector<int32_t> X, Y;
-    std::vector<std::vector<float>> pooled;  // cell i + N*o
-    std::vector<std::vector<float>> score;   // cell i
-    std::vector<double> extentsX, extentsY;
-    std::vector<double> orientation, dx, dy, weight, offset;
-    std::vector<float> peakScore;
-    std::vector<double> peakX, peakY;
-    std::vector<const float*> pooledPointers;
-    std::vector<float*> scorePointers;
 
     Scene(std::vector<int32_t> xs, std::vector<int32_t> ys, int32_t o, float pooledFill = 0.0f, float scoreFill = 77.0f)
-        : N(static_cast<int32_t>(xs.size())), O(o), X(xs), Y(ys) {
-        for (int32_t j = 0; j < O; ++j) {
-            for (int32_t i = 0; i < N; ++i) pooled.emplace_back(cells(i), pooledFill);
-        }
-        for (int32_t i = 0; i < N; ++i) score.emplace_back(cells(i), scoreFill);
-        extentsX.assign(X.begin(), X.end());
-        extentsY.assign(Y.begin(), Y.end());
+        : MatchScoreArrays(xs, ys, o), N(static_cast<int32_t>(xs.size())), X(xs), Y(ys) {
+        for (auto& m : pooled) std::fill(m.begin(), m.end(), pooledFill);
+        for (auto& m : scores) std::fill(m.begin(), m.end(), scoreFill);
         peakScore.assign(N, 55.0f);
         peakX.assign(N, 55.0);
         peakY.assign(N, 55.0);
     }
-    size_t cells(int32_t i) const { return static_cast<size_t>(std::max(X[i], 0) * std::max(Y[i], 0)); }
     float& pool(int32_t i, int32_t o, int32_t x, int32_t y) { return pooled[i + N * o][(x - 1) + X[i] * (y - 1)]; }
-    float& at(int32_t i, int32_t x, int32_t y) { return score[i][(x - 1) + X[i] * (y - 1)]; }
+    float& at(int32_t i, int32_t x, int32_t y) { return scores[i][(x - 1) + X[i] * (y - 1)]; }
     void element(double o, double ex, double ey, double w, double c) {
         orientation.push_back(o);
         dx.push_back(ex);
@@ -118,28 +106,8 @@ struct Scene {
         offset.push_back(c);
     }
     void run(double f) {
-        pooledPointers.clear();
-        for (auto& m : pooled) pooledPointers.push_back(m.data());
-        scorePointers.clear();
-        for (auto& m : score) scorePointers.push_back(m.data());
-        MatchScoreCall call = {};
-        call.imageCount = N;
-        call.orientationCount = O;
-        call.elementCount = static_cast<int32_t>(orientation.size());
-        call.extentsX = extentsX.data();
-        call.extentsY = extentsY.data();
-        call.elementOrientation = orientation.data();
-        call.elementDx = dx.data();
-        call.elementDy = dy.data();
-        call.elementWeight = weight.data();
-        call.elementOffset = offset.data();
-        call.pooledMaps = {pooledPointers.data(), N};
-        call.scoreMaps = scorePointers.data();
-        call.peakScore = peakScore.data();
-        call.peakX = peakX.data();
-        call.peakY = peakY.data();
-        call.searchFraction = f;
-        matchScore(call);
+        MatchScoreCall record = call(f);
+        matchScore(record);
     }
 };
 

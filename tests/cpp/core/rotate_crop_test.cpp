@@ -105,7 +105,7 @@ TEST(RotateCrop, HalfwayGoesToTheHigherCell) {
     EXPECT_EQ(at(3, 1), named(4, 3, g.SW, g.SH));
 }
 
-TEST(RotateCrop, SumsRunInTheDocumentedOrder) {
+TEST(RotateCrop, SumsRunInTheirFixedOrder) {
     // Far from the patch centre the products are large, and the order of the
     // sums decides a cell. x: ((dx c + A) + dy s) gives 8 where summing
     // dy s + A first, or the two products first, gives 9. y: ((B - dx s) +

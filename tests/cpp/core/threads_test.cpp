@@ -1,5 +1,5 @@
-// Every kernel split across threads gives, on every target and at 1, 2, 3, 7
-// and 16 threads (more threads than chunks included), the bits that one
+// Every kernel split across threads gives, on the target under test and at 1,
+// 2, 3, 7 and 16 threads (more threads than chunks included), the bits that one
 // thread gives on the plain target: one table of cases, each a small call
 // that writes its outputs (and the inputs it changes in place) into a byte
 // record. The work threshold is set to 0 so that even these small calls are
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "call_arrays.h"
 #include "core/call_settings.h"
 #include "core/worker_pool.h"
 #include "detect/match_score.h"
@@ -113,47 +114,28 @@ Bytes runMatchScore(const ImageSet& s, int K, double fraction, unsigned seed) {
         EXPECT_TRUE(searchRegionFits(s.X[i], s.Y[i], fraction)) << "a fixture outside the kernel's limits";
         if (!searchRegionFits(s.X[i], s.Y[i], fraction)) return {};
     }
-    auto pooled = drawGrid(rng, s.X, s.Y, s.O, s.values);
-    auto scores = drawGrid(rng, s.X, s.Y, 1, Values::Spread);  // the caller's values outside the region stay
-    std::vector<const float*> in;
-    for (auto& m : pooled) in.push_back(m.data());
-    auto scorePointers = pointersOf(scores);
-    std::vector<double> ex(s.X.begin(), s.X.end()), ey(s.Y.begin(), s.Y.end());
-    std::vector<double> orientation, dx, dy, weight, offset;
+    callarrays::MatchScoreArrays arrays(s.X, s.Y, s.O);
+    arrays.pooled = drawGrid(rng, s.X, s.Y, s.O, s.values);
+    arrays.scores = drawGrid(rng, s.X, s.Y, 1, Values::Spread);  // the caller's values outside the region stay
     std::uniform_int_distribution<int> o(0, s.O - 1), shift(-3, 3);
     std::uniform_real_distribution<double> w(-1.0, 2.0), c(-0.5, 0.5);
     for (int k = 0; k < K; ++k) {
-        orientation.push_back(o(rng));
-        dx.push_back(shift(rng));
-        dy.push_back(shift(rng));
-        weight.push_back(k == 1 ? -0.0 : w(rng));
-        offset.push_back(c(rng));
+        arrays.orientation.push_back(o(rng));
+        arrays.dx.push_back(shift(rng));
+        arrays.dy.push_back(shift(rng));
+        arrays.weight.push_back(k == 1 ? -0.0 : w(rng));
+        arrays.offset.push_back(c(rng));
     }
-    std::vector<float> peakScore(N, 9.0f);
-    std::vector<double> peakX(N, 9.0), peakY(N, 9.0);
-    MatchScoreCall call = {};
-    call.imageCount = N;
-    call.orientationCount = s.O;
-    call.elementCount = K;
-    call.extentsX = ex.data();
-    call.extentsY = ey.data();
-    call.elementOrientation = orientation.data();
-    call.elementDx = dx.data();
-    call.elementDy = dy.data();
-    call.elementWeight = weight.data();
-    call.elementOffset = offset.data();
-    call.pooledMaps = {in.data(), N};
-    call.scoreMaps = scorePointers.data();
-    call.peakScore = peakScore.data();
-    call.peakX = peakX.data();
-    call.peakY = peakY.data();
-    call.searchFraction = fraction;
+    arrays.peakScore.assign(N, 9.0f);
+    arrays.peakX.assign(N, 9.0);
+    arrays.peakY.assign(N, 9.0);
+    MatchScoreCall call = arrays.call(fraction);
     matchScore(call);
     Bytes bytes;
-    for (const auto& m : scores) append(bytes, m);
-    append(bytes, peakScore);
-    append(bytes, peakX);
-    append(bytes, peakY);
+    for (const auto& m : arrays.scores) append(bytes, m);
+    append(bytes, arrays.peakScore);
+    append(bytes, arrays.peakX);
+    append(bytes, arrays.peakY);
     return bytes;
 }
 
@@ -310,17 +292,16 @@ TEST(Threads, EveryKernelEveryTargetEveryThreadCount) {
             reference = c.run();
         }
         ASSERT_FALSE(reference.empty()) << c.name;
-        for (SimdTarget target : fasttest::allTargets()) {
-            fasttest::ForcedTarget forced(target);
-            for (int32_t threads : threadCounts) {
-                setCallThreadCount(threads);
-                const Bytes got = c.run();
-                ASSERT_EQ(got.size(), reference.size()) << c.name;
-                size_t first = 0;
-                while (first < got.size() && got[first] == reference[first]) ++first;
-                EXPECT_EQ(first, got.size()) << c.name << " on " << simdTargetName(target) << " at " << threads
-                                             << " threads: first differing byte " << first << " of " << got.size();
-            }
+        const SimdTarget target = fasttest::targetUnderTest();
+        fasttest::ForcedTarget forced(target);
+        for (int32_t threads : threadCounts) {
+            setCallThreadCount(threads);
+            const Bytes got = c.run();
+            ASSERT_EQ(got.size(), reference.size()) << c.name;
+            size_t first = 0;
+            while (first < got.size() && got[first] == reference[first]) ++first;
+            EXPECT_EQ(first, got.size()) << c.name << " on " << simdTargetName(target) << " at " << threads
+                                         << " threads: first differing byte " << first << " of " << got.size();
         }
     }
 }
