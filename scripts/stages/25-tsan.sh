@@ -22,7 +22,20 @@ run() {
     tail -60 build-tsan/last.log
   fi
 }
-run build-tsan/tests/test_core --gtest_filter='*Thread*:*WorkerPool*'
+# test_core runs on one instruction-set target at a time, the one
+# KERNELS_TEST_TARGET names: every target ctest knows, those this machine
+# cannot run reported as skipped (exit code 77).
+targets=$(cd build-tsan && ctest -N -R '^cpp_core_on_' | sed -n 's/.*cpp_core_on_\([a-z0-9]*\)$/\1/p')
+[ -n "$targets" ] || { echo "tsan: no cpp_core_on_<target> tests in build-tsan"; exit 1; }
+for target in $targets; do
+  if KERNELS_TEST_TARGET=$target build-tsan/tests/test_core --gtest_filter='*Thread*:*WorkerPool*' > build-tsan/last.log 2>&1; then
+    passed=$((passed + 1)); echo "PASS tsan/test_core on $target"
+  elif [ $? -eq 77 ]; then
+    echo "SKIP tsan/test_core on $target: $(grep -m 1 -i skip build-tsan/last.log)"
+  else
+    failed=$((failed + 1)); echo "FAIL tsan/test_core on $target"; tail -60 build-tsan/last.log
+  fi
+done
 run build-tsan/tests/test_intake --gtest_filter='*'
 echo "tsan: $passed passed, $failed failed"
 [ $failed -eq 0 ]
