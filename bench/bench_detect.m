@@ -1,4 +1,4 @@
-function bench_detect(runs)
+function bench_detect(runs, varargin)
 %BENCH_DETECT  Seconds of TEMPLATE_DETECT on a 512 x 512 photograph, stage by stage.
 %   BENCH_DETECT(RUNS) learns the main job's face template (50 training
 %   faces of the sample data), then times TEMPLATE_DETECT on the packaged
@@ -7,18 +7,40 @@ function bench_detect(runs)
 %   baseline, measured in the same run, alternately), and prints the
 %   medians of each stage and their ratio. The LBP cascade's seconds on the
 %   same file come from examples/cascade_reference.py when /usr/bin/python3
-%   has it. Pin it to one core to measure one core:
+%   has it.
+%
+%   The dlib HOG peer (bench/peers/hog_peer.cpp, Debian's libdlib-dev of
+%   scripts/packages/test-peers.txt), trained on the same faces, mirror
+%   images and background photographs as BENCH_QUALITY trains it, is timed
+%   in the same run on the same photographs: the astronaut and 4 : 3
+%   copies of its top 384 rows enlarged to 'megapixels' (3), where
+%   TEMPLATE_DETECT with the defaults is timed 'largeRuns' times (1) after
+%   one warm-up, and 'peerMegapixels' ([]; e.g. [12 50]) where the peer
+%   alone is. The peer runs on one thread (the median of 5 detections up
+%   to 3 Mpx, one beyond), at the upsampling it was trained with (two:
+%   objects from 20 pixels; up to 'peerTrainedUpTo' Mpx, 12, as its memory
+%   grows 16 times the pixels) and at one (objects from 40 pixels, about
+%   the default pyramid's smallest object, 0.5 of the 75-pixel model); the
+%   ratios are TEMPLATE_DETECT's seconds over the peer's, and the peak
+%   resident memory of each is printed. BENCH_DETECT(RUNS, 'peer', false)
+%   leaves the peer out; 'megapixels', [] times the astronaut only.
+%
+%   Pin it to one core to measure one core:
 %
 %     taskset -c 3 octave-cli --eval "addpath('build/mex', 'pipeline', 'bench'); bench_detect"
 %
 %   A benchmark, not a test: it asserts nothing.
 %
 %   See also TEMPLATE_DETECT.
-  if nargin < 1
+  if nargin < 1 || isempty(runs)
     runs = 9;
   end
+  opts = struct('peer', true, 'megapixels', 3, 'largeRuns', 1, 'peerMegapixels', [], 'peerTrainedUpTo', 12);
+  for k = 1:2:numel(varargin)
+    opts.(varargin{k}) = varargin{k + 1};
+  end
   here = fileparts(mfilename('fullpath'));
-  addpath(fullfile(here, '..', 'pipeline'));
+  addpath(fullfile(here, '..', 'pipeline'), fullfile(here, 'peers'));
   d = default_data_dir();
   split = face_split(d, 50, 1);                        % the main job's training faces
   file = fullfile(d, 'astronaut.png');
@@ -50,5 +72,100 @@ function bench_detect(runs)
     lines = strsplit(strtrim(out), char(10));
     parts = strsplit(lines{end}, ',');
     printf('LBP cascade on the same file: %.3f s\n', str2double(parts{end}));
+  end
+
+  if opts.peer
+    peer_timing(split, model, file, astro, med(1, 1), opts);
+  end
+end
+
+function peer_timing(split, model, file, astro, astroSeconds, opts)
+  % The dlib HOG peer on the astronaut and on enlarged copies of it.
+  try
+    exe = hog_peer_build();
+  catch err
+    printf('dlib HOG peer left out: %s\n', err.message);
+    return;
+  end
+  folder = tempname();
+  mkdir(folder);
+  state = warning('off', 'all');
+  detector = hog_peer_train(exe, crop_cells(split.faces, split.trainIdx), split.background, fullfile(folder, 'hog'));
+  warning(state);
+  files = {file};
+  sz = size(astro);
+  sizes = {sz(1:2)};
+  seconds = astroSeconds;
+  peaks = peak_mb();
+  % Camera-shaped copies (4 : 3): the astronaut's top 384 rows enlarged.
+  grey = double(peer_gray_uint8(astro)) / 255;
+  grey = grey(1:384, :);
+  both = numel(opts.megapixels);
+  for mp = [opts.megapixels(:)', opts.peerMegapixels(:)']
+    rows = round(sqrt(mp * 1e6 * 3 / 4));
+    cols = round(rows * 4 / 3);
+    big = full(resample_matrix(rows, size(grey, 1), 0, rows) * grey * resample_matrix(cols, size(grey, 2), 0, cols).');
+    big = uint8(round(255 * min(1, max(0, big))));
+    files{end + 1} = fullfile(folder, sprintf('astronaut_%dx%d.png', rows, cols)); %#ok<AGROW>
+    imwrite(big, files{end});
+    sizes{end + 1} = [rows cols]; %#ok<AGROW>
+    seconds(end + 1) = NaN; %#ok<AGROW>
+    peaks(end + 1) = NaN; %#ok<AGROW>
+    if numel(files) - 1 <= both
+      template_detect(model, big);                      % the spectra of this size are made once
+      reset_peak();
+      t = zeros(1, opts.largeRuns);
+      for r = 1:opts.largeRuns
+        [~, info] = template_detect(model, big);
+        t(r) = info.total;
+      end
+      seconds(end) = median(t);
+      peaks(end) = peak_mb();
+    end
+    clear big;
+  end
+  printf('\ndlib HOG peer (trained on the same faces; one thread, median of 5 up to 3 Mpx, else one run) against template_detect with the defaults\n');
+  printf('%-14s %10s %10s %11s %8s %11s %8s %10s %10s\n', 'photograph', 'template s', 'templ. MB', 'peer 2up s', 'ratio', ...
+         'peer 1up s', 'ratio', 'peer2up MB', 'peer1up MB');
+  for k = 1:numel(files)
+    pixels = prod(sizes{k}) / 1e6;
+    repeat = 5 - 4 * (pixels > 3.1);
+    trained = struct('seconds', NaN, 'peakMB', NaN);
+    if pixels <= opts.peerTrainedUpTo
+      trained = hog_peer_time(exe, detector, files{k}, 'repeat', repeat);
+    end
+    one = hog_peer_time(exe, detector, files{k}, 'upsample', 1, 'repeat', repeat);
+    printf('%-14s %10.3f %10.0f %11.3f %8.1f %11.3f %8.1f %10.0f %10.0f\n', sprintf('%d x %d', sizes{k}), seconds(k), peaks(k), ...
+           trained.seconds, seconds(k) / trained.seconds, one.seconds, seconds(k) / one.seconds, trained.peakMB, one.peakMB);
+  end
+  printf(['(peer "2up": the photograph upsampled twice, as the peer was trained, objects from 20 pixels, up to %g Mpx; "1up": once, ', ...
+          'objects from 40 pixels; ratio: template / peer; MB: peak resident memory, the template''s that of the Octave process ', ...
+          'over its timed calls (NaN where the kernel cannot reset it), the first row''s over the whole run)\n'], opts.peerTrainedUpTo);
+  confirm_recursive_rmdir(false, 'local');
+  rmdir(folder, 's');
+end
+
+function reset_peak()
+  % Linux resets a process's peak resident memory when 5 is written to
+  % its clear_refs.
+  fid = fopen('/proc/self/clear_refs', 'w');
+  if fid >= 0
+    fprintf(fid, '5');
+    fclose(fid);
+  end
+end
+
+function mb = peak_mb()
+  % The Octave process's peak resident memory (VmHWM), in MB.
+  mb = NaN;
+  fid = fopen('/proc/self/status', 'r');
+  if fid < 0
+    return;
+  end
+  text = fread(fid, Inf, 'char=>char')';
+  fclose(fid);
+  hit = regexp(text, 'VmHWM:\s*(\d+)\s*kB', 'tokens', 'once');
+  if ~isempty(hit)
+    mb = str2double(hit{1}) / 1024;
   end
 end
