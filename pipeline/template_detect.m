@@ -66,6 +66,9 @@ function [dets, info, features] = template_detect(model, image, varargin)
 %                      'normalize' true only)
 %     'overlap'        boxes whose intersection over union exceeds this are
 %                      suppressed in favour of the better one (0.3)
+%     'inside'         so are boxes of which more than this fraction of the
+%                      area lies inside a better one (0.7; 1 for none): a
+%                      part of an object found at a smaller scale
 %     'maxDetections'  at most this many detections (50; Inf for all)
 %
 %   A model learned without a calibration (no MODEL.scoring) scores
@@ -90,9 +93,9 @@ function [dets, info, features] = template_detect(model, image, varargin)
   template_check_model(model, caller);
   image = template_gray(image, caller, 'IMAGE');
   defaults = struct('scales', [], 'rotations', 0, 'threshold', [], 'overlap', 0.3, ...
-                    'maxDetections', 50, 'normalize', false, 'appearance', 0.5);
+                    'maxDetections', 50, 'normalize', false, 'appearance', 0.5, 'inside', 0.7);
   rules = {'scales', 'reals', 1e-3, 1e3; 'rotations', 'reals', -Inf, Inf; ...
-           'appearance', 'real', 0, 1e3; 'overlap', 'real', 0, 1; 'maxDetections', 'count', 0, Inf; 'normalize', 'flag', 0, 1};
+           'appearance', 'real', 0, 1e3; 'overlap', 'real', 0, 1; 'inside', 'real', 0, 1; 'maxDetections', 'count', 0, Inf; 'normalize', 'flag', 0, 1};
   opts = checked_options(caller, defaults, rules, varargin);
   if isempty(opts.rotations)
     error('template_detect:badOption', 'template_detect: option ''rotations'' must hold at least one angle');
@@ -190,7 +193,7 @@ function [dets, info, features] = template_detect(model, image, varargin)
   pool = cat(1, candidates{:});
   allFeatures = cat(1, found{:});
   if ~isempty(pool)
-    keep = suppress_overlaps(pool(:, 1:4), pool(:, 7), opts.overlap, opts.maxDetections);
+    keep = suppress_overlaps(pool(:, 1:4), pool(:, 7), opts.overlap, opts.maxDetections, opts.inside);
     dets = pool(keep, :);
     features = allFeatures(keep, :);
   end

@@ -47,6 +47,9 @@ function model = template_learn(images, varargin)
 %                         deviation are never detections (0.02)
 %     'falseAlarms'       false detections per megapixel of the validation
 %                         scenes that the default threshold allows (1)
+%     'validationScenes'  validation scenes made of each background
+%                         photograph, each with its own examples, sizes,
+%                         angles and places (2)
 %     'seed'              seed of the patches' places and angles (1)
 %
 %   MODEL is a plain struct (no function handles, no objects) that
@@ -67,8 +70,9 @@ function model = template_learn(images, varargin)
 %                         weights [w1 w2 w3] of the log-odds w1 * template
 %                         score + w2 * appearance correlation + w3, a
 %                         logistic fit of the examples found in validation
-%                         scenes (each background photograph, its larger
-%                         side 4.8 times the working size, with three of
+%                         scenes ('validationScenes' of each background
+%                         photograph, its larger side 4.8 times the
+%                         working size, with three of
 %                         the examples blended in at random sizes from 0.6
 %                         to 1.6 and angles within +-20 degrees,
 %                         BLEND_SCENE) against every other window that a
@@ -119,13 +123,13 @@ function model = template_learn(images, varargin)
   defaults = struct('orientations', 8, 'elements', 60, 'positionShift', 2, 'orientationShift', 1, ...
                     'halfSize', 6, 'workingSize', [], 'mirror', true, 'background', '', ...
                     'backgroundPatches', 48, 'seed', 1, 'halfWindow', [], 'floorFraction', 0.01, ...
-                    'minContrast', 0.02, 'falseAlarms', 1);
+                    'minContrast', 0.02, 'falseAlarms', 1, 'validationScenes', 2);
   rules = {'orientations', 'integer', 1, 64; 'elements', 'integer', 1, 10000; ...
            'positionShift', 'integer', 0, 50; 'orientationShift', 'integer', 0, 64; ...
            'halfSize', 'integer', 1, 50; 'workingSize', 'reals', 1, 4096; 'mirror', 'flag', 0, 1; ...
            'backgroundPatches', 'integer', 1, 100000; 'seed', 'integer', 0, 2^31; ...
            'halfWindow', 'reals', 1, 1000; 'floorFraction', 'real', 0, 0.99; 'minContrast', 'real', 0, 1; ...
-           'falseAlarms', 'real', 0, 1e6};
+           'falseAlarms', 'real', 0, 1e6; 'validationScenes', 'integer', 1, 20};
   opts = checked_options(caller, defaults, rules, varargin);
   O = opts.orientations; K = opts.elements; L = opts.positionShift;
   S = opts.orientationShift; h = opts.halfSize;
@@ -235,8 +239,8 @@ end
 
 function [scoring, threshold, rule, validation] = calibrated_scores(model, train, trainScores, originals, opts)
   % The scores' calibration and the default threshold, both from
-  % validation scenes: each background photograph, its larger side 4.8
-  % times the working size, with three training examples blended in at
+  % validation scenes: 'validationScenes' of each background photograph,
+  % its larger side 4.8 times the working size, with three training examples blended in at
   % random sizes from 0.6 to 1.6 of the working size and angles within +-20
   % degrees (BLEND_SCENE), searched over the default pyramid at angle 0.
   % Objects at sizes and angles between the pyramid's steps score lower
@@ -251,10 +255,11 @@ function [scoring, threshold, rule, validation] = calibrated_scores(model, train
   % validation scenes.
   state = rand('state'); %#ok<RAND>
   rand('state', opts.seed + 2); %#ok<RAND>
-  scenes = cell(1, numel(originals));
-  truth = cell(1, numel(originals));
-  for k = 1:numel(originals)
-    [scenes{k}, truth{k}] = blend_scene(originals{k}, train, 3, model.size(1), 4.8 * max(model.size));
+  scenes = cell(1, opts.validationScenes * numel(originals));
+  truth = scenes;
+  for k = 1:numel(scenes)
+    photo = originals{mod(k - 1, numel(originals)) + 1};
+    [scenes{k}, truth{k}] = blend_scene(photo, train, 3, model.size(1), 4.8 * max(model.size));
   end
   rand('state', state); %#ok<RAND>
   megapixels = sum(cellfun(@numel, scenes)) / 1e6;

@@ -154,15 +154,18 @@ function scores_mean_the_same_in_every_photograph()
 end
 
 function suppression_keeps_the_best_of_overlapping_boxes()
-  cases = {  % boxes, scores, overlap, limit, kept (best first)
-    [0 0 10 10; 1 1 10 10; 30 30 10 10], [0.5 0.9 0.7], 0.3, Inf, [2; 3];
-    [0 0 10 10; 1 1 10 10; 30 30 10 10], [0.5 0.9 0.7], 0.9, Inf, [2; 3; 1];
-    [0 0 10 10; 5 0 10 10; 10 0 10 10], [3 2 1], 0.3, Inf, [1; 3];   % 1 and 3 only touch
-    [0 0 10 10; 50 0 10 10; 100 0 10 10], [1 3 2], 0.3, 2, [2; 3];
-    [0 0 10 10; 0 0 10 10], [1 1], 0.3, Inf, 1};                    % a tie keeps the first
+  cases = {  % boxes, scores, overlap, limit, inside, kept (best first)
+    [0 0 10 10; 1 1 10 10; 30 30 10 10], [0.5 0.9 0.7], 0.3, Inf, 1, [2; 3];
+    [0 0 10 10; 1 1 10 10; 30 30 10 10], [0.5 0.9 0.7], 0.9, Inf, 1, [2; 3; 1];
+    [0 0 10 10; 5 0 10 10; 10 0 10 10], [3 2 1], 0.3, Inf, 1, [1; 3];   % 1 and 3 only touch
+    [0 0 10 10; 50 0 10 10; 100 0 10 10], [1 3 2], 0.3, 2, 1, [2; 3];
+    [0 0 10 10; 0 0 10 10], [1 1], 0.3, Inf, 1, 1;                    % a tie keeps the first
+    [0 0 20 20; 2 2 8 8; 15 15 10 10], [2 1 0.5], 0.3, Inf, 0.7, [1; 3];  % 2 lies wholly in 1, 3 a quarter
+    [0 0 20 20; 2 2 8 8; 15 15 10 10], [2 1 0.5], 0.3, Inf, 0.2, 1;
+    [0 0 20 20; 2 2 8 8; 15 15 10 10], [2 1 0.5], 0.3, Inf, 1, [1; 2; 3]};
   for k = 1:size(cases, 1)
-    [boxes, scores, overlap, limit, want] = cases{k, :};
-    got = suppress_overlaps(boxes, scores, overlap, limit);
+    [boxes, scores, overlap, limit, inside, want] = cases{k, :};
+    got = suppress_overlaps(boxes, scores, overlap, limit, inside);
     if ~isequal(got, want)
       error('case %d: kept %s, want %s', k, mat2str(got'), mat2str(want'));
     end
