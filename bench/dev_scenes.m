@@ -9,7 +9,8 @@ function r = dev_scenes(split, photographs, learnOptions, detectOptions)
 %   PHOTOGRAPHS is 'quiet' (retina, clock, cells, microaneurysms, phantom,
 %   horse) or 'busy' (grass, gravel, brick, coins, page, color.png, five of
 %   them the calibration's). LEARNOPTIONS and DETECTOPTIONS are cells of
-%   TEMPLATE_LEARN and TEMPLATE_DETECT options. Prints and returns the
+%   TEMPLATE_LEARN and TEMPLATE_DETECT options (LEARNOPTIONS may instead be
+%   a model learned on the same split). Prints and returns the
 %   average precision at IoU >= 0.5, and precision, recall and F2 at the
 %   model's threshold. This is where the detector's design is compared;
 %   the main job's scenes are for its final figures only.
@@ -28,7 +29,11 @@ function r = dev_scenes(split, photographs, learnOptions, detectOptions)
   held = faces.trainIdx(50 - 10 * split + (1:10));
   learned = setdiff(faces.trainIdx, held, 'stable');
   crops = @(idx) crop_cells(faces.faces, idx);
-  model = template_learn(crops(learned), 'background', faces.background, learnOptions{:});
+  if isstruct(learnOptions)
+    model = learnOptions;                              % a model learned before, on this split
+  else
+    model = template_learn(crops(learned), 'background', faces.background, learnOptions{:});
+  end
   switch photographs
     case 'quiet'
       names = {'retina.jpg', 'clock_motion.png', 'cell.png', 'microaneurysms.png', 'phantom.png', 'horse.png'};
@@ -64,5 +69,9 @@ function r = dev_scenes(split, photographs, learnOptions, detectOptions)
   f2 = 5 * precision * recall / max(4 * precision + recall, eps);
   printf('split %d, %s photographs, %d faces: AP %.3f; at the threshold %.2f precision %.2f, recall %.2f, F2 %.3f\n', ...
          split, photographs, total, ap, model.threshold, precision, recall, f2);
-  r = struct('ap', ap, 'precision', precision, 'recall', recall, 'f2', f2, 'model', model);
+  for below = [1 2 3 4 6]
+    above = score > model.threshold - below;
+    printf('  at the threshold - %g: precision %.2f, recall %.2f\n', below, sum(hit(above)) / max(1, sum(above)), sum(hit(above)) / max(1, total));
+  end
+  r = struct('ap', ap, 'precision', precision, 'recall', recall, 'f2', f2, 'model', model, 'score', score, 'hit', hit, 'total', total);
 end

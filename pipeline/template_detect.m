@@ -1,4 +1,4 @@
-function [dets, info] = template_detect(model, image, varargin)
+function [dets, info, features] = template_detect(model, image, varargin)
 %TEMPLATE_DETECT  Find a learned template in a photograph at any scale and angle.
 %   DETS = TEMPLATE_DETECT(MODEL, IMAGE) searches the whole of IMAGE (grey
 %   X x Y or RGB X x Y x 3, class uint8, uint16, single or double, scaled by
@@ -18,49 +18,62 @@ function [dets, info] = template_detect(model, image, varargin)
 %   (1, 1) is [0.5 0.5 1 1]), width = scale * MODEL.size(2) and height =
 %   scale * MODEL.size(1) (up to the rounding of the level's size), the
 %   angle in radians at which the elements matched, the scale, and the
-%   score: the template's score (the sum over the elements of weight *
-%   pooled response - offset) standardised over the positions searched at
-%   that scale and angle (less their mean, over their standard deviation),
-%   plus 'appearance' times the standardised correlation of each window
-%   with the mean example (APPEARANCE_MAP), the sum standardised again; or
-%   the template's score itself with 'normalize' false. The box is the
-%   template's own box, not turned by the angle. An image
-%   smaller than the model at every scale gives a 0 x 7 matrix.
+%   score. By default the score is the model's calibrated log-odds
+%   (MODEL.scoring, fitted by TEMPLATE_LEARN against windows of its
+%   background photographs): w1 * the template's score (the sum over the
+%   elements of weight * pooled response - offset) + w2 * the window's
+%   correlation with the mean example (APPEARANCE_MAP) + w3, -Inf for a
+%   window whose grey levels vary by less than MODEL.scoring.minContrast
+%   (a standard deviation). It depends on the window alone, so the scores
+%   of different photographs rank together and the threshold is the
+%   model's. The box is the template's own box, not turned by the angle.
+%   An image smaller than the model at every scale gives a 0 x 7 matrix.
 %
 %   [DETS, INFO] = TEMPLATE_DETECT(...) also returns the scales searched
 %   and the seconds spent in each stage: INFO.filtering (resampling and
 %   filtering in M-code), INFO.plugins (EQUALIZE_F32, SATURATE, PEAK_POOL,
-%   MATCH_SCORE), INFO.appearance (APPEARANCE_MAP), INFO.suppression
-%   (local maxima and non-maximum suppression), INFO.total.
+%   MATCH_SCORE), INFO.appearance (APPEARANCE_MAP and the windows'
+%   spread), INFO.suppression (local maxima and non-maximum suppression),
+%   INFO.total. [DETS, INFO, FEATURES] = TEMPLATE_DETECT(...) also gives,
+%   for each detection, [template score, correlation, spread]: what the
+%   calibration weighs.
 %
 %   DETS = TEMPLATE_DETECT(MODEL, IMAGE, 'name', value, ...) sets:
 %     'scales'         the object sizes to look for, as multiples of the
-%                      model's working size; default [] is 2.^(k/4) from 0.5
-%                      up to 2.5 (0.5, 0.59, ..., 2.38), in every case
-%                      clipped to the scales at which the model fits
-%     'rotations'      angles in radians (0); a positive angle finds the
-%                      object turned anticlockwise on the screen. Angles
-%                      are best chosen as multiples of pi / MODEL.O, the
-%                      step at which elements turn
-%     'threshold'      smallest score kept (default MODEL.threshold, or
-%                      MODEL.scoreThreshold with 'normalize' false, both
-%                      chosen when the model was learned)
-%     'normalize'      standardise each score map (true): a photograph full
-%                      of busy texture, where every window scores high,
-%                      then gives its best windows no more than a quiet one
-%     'appearance'     weight of the correlation with the mean example in
-%                      the standardised score (0.5; 0 for the template's
-%                      score alone; unused with 'normalize' false, or
-%                      with a model learned without MODEL.appearance). The
-%                      elements see where the edges are, the correlation
-%                      how bright each part of the window is: on scenes of
-%                      faces held out from the training faces, weight 0.5
-%                      raised the average precision on every set tried,
-%                      quiet photographs and busy textures; larger weights
-%                      helped in texture and cost in quiet photographs
+%                      model's working size; default [] covers objects
+%                      from half the examples' size (MODEL.exampleSize) to
+%                      four times it in steps of 2^(1/4) (2^(k/4) for whole
+%                      k), but never below a third of the working size,
+%                      where the photograph would be enlarged more than 3
+%                      times; in every case clipped to the scales at which
+%                      the model fits
+%     'rotations'      angles in radians (0), within +-2 pi; a positive
+%                      angle finds the object turned anticlockwise on the
+%                      screen. Angles are best chosen as multiples of
+%                      pi / MODEL.O, the step at which elements turn
+%     'threshold'      smallest score kept (default MODEL.threshold,
+%                      chosen when the model was learned; 4 with
+%                      'normalize' true)
+%     'normalize'      false (the default): calibrated scores. true: each
+%                      score map standardised on its own (less its mean,
+%                      over its standard deviation) with 'appearance' times
+%                      the standardised correlation added, so that every
+%                      photograph's best windows stand out from the rest of
+%                      it, an object or not; scores then do not compare
+%                      across photographs
+%     'appearance'     weight of the correlation in the standardised score
+%                      (0.5; 0 for the template's score alone; used with
+%                      'normalize' true only)
 %     'overlap'        boxes whose intersection over union exceeds this are
 %                      suppressed in favour of the better one (0.3)
+%     'inside'         so are boxes of which more than this fraction of the
+%                      area lies inside a better one (0.7; 1 for none): a
+%                      part of an object found at a smaller scale
 %     'maxDetections'  at most this many detections (50; Inf for all)
+%
+%   A model learned without a calibration (no MODEL.scoring) scores
+%   windows by the template's score alone, its threshold
+%   MODEL.scoreThreshold.
 %
 %   Example:
 %     load('face_model.mat', 'model');
@@ -69,8 +82,9 @@ function [dets, info] = template_detect(model, image, varargin)
 %     imwrite(template_draw(model, img, dets), 'group_faces.png');
 %
 %   Errors (template_detect:<reason>): badModel (not a template_learn
-%   model, or a field missing), badImage, unknownOption, badOptions,
-%   badOption.
+%   model, or a field missing or out of its range, named with what it
+%   must be), badImage, unknownOption, badOptions, badOption (angles
+%   beyond 2 pi among them: they are taken for degrees).
 %
 %   See also TEMPLATE_LEARN, TEMPLATE_DRAW, TEMPLATE_DETECT_FILES,
 %   PEAK_POOL, MATCH_SCORE.
@@ -79,34 +93,36 @@ function [dets, info] = template_detect(model, image, varargin)
   template_check_model(model, caller);
   image = template_gray(image, caller, 'IMAGE');
   defaults = struct('scales', [], 'rotations', 0, 'threshold', [], 'overlap', 0.3, ...
-                    'maxDetections', 50, 'normalize', true, 'appearance', 0.5);
-  rules = {'scales', 'reals', 1e-3, 1e3; 'rotations', 'reals', -100, 100; ...
-           'appearance', 'real', 0, 1e3; 'overlap', 'real', 0, 1; 'maxDetections', 'count', 0, Inf; 'normalize', 'flag', 0, 1};
+                    'maxDetections', 50, 'normalize', false, 'appearance', 0.5, 'inside', 0.7);
+  rules = {'scales', 'reals', 1e-3, 1e3; 'rotations', 'reals', -Inf, Inf; ...
+           'appearance', 'real', 0, 1e3; 'overlap', 'real', 0, 1; 'inside', 'real', 0, 1; 'maxDetections', 'count', 0, Inf; 'normalize', 'flag', 0, 1};
   opts = checked_options(caller, defaults, rules, varargin);
-  if isempty(opts.threshold)
-    if opts.normalize
-      opts.threshold = model.threshold;
-    else
-      opts.threshold = model.scoreThreshold;
-    end
-  elseif ~(isnumeric(opts.threshold) && isreal(opts.threshold) && isscalar(opts.threshold) && ~isnan(opts.threshold))
-    error('template_detect:badOption', 'template_detect: option ''threshold'' must be a real number');
-  end
   if isempty(opts.rotations)
     error('template_detect:badOption', 'template_detect: option ''rotations'' must hold at least one angle');
+  end
+  if any(abs(opts.rotations) > 2 * pi)
+    error('template_detect:badOption', ['template_detect: option ''rotations'' takes angles in radians, within +-2 pi ' ...
+          '(got %s); degrees d are d * pi / 180'], mat2str(opts.rotations(:)', 4));
+  end
+  mode = score_mode(model, opts);
+  if isempty(opts.threshold)
+    opts.threshold = default_threshold(model, mode);
+  elseif ~(isnumeric(opts.threshold) && isreal(opts.threshold) && isscalar(opts.threshold) && ~isnan(opts.threshold))
+    error('template_detect:badOption', 'template_detect: option ''threshold'' must be a real number');
   end
   [r, c] = size(image);
   X = model.size(1);
   Y = model.size(2);
   scales = opts.scales;
   if isempty(scales)
-    scales = 2 .^ ((-4:5) / 4);
+    scales = template_scales(model);
   end
   scales = sort(scales(:)');
   fits = arrayfun(@(s) round(r / s) >= X && round(c / s) >= Y, scales);
   scales = scales(fits);
   info = struct('scales', scales, 'filtering', 0, 'plugins', 0, 'appearance', 0, 'suppression', 0, 'total', 0);
   dets = zeros(0, 7);
+  features = zeros(0, 3);
   if isempty(scales)
     info.total = toc(clock0);
     return;
@@ -120,7 +136,8 @@ function [dets, info] = template_detect(model, image, varargin)
   end
   perMap = max(20, 4 * min(opts.maxDetections, 1000));   % candidates kept per score map
   candidates = cell(numel(scales), numel(opts.rotations));
-  withAppearance = opts.normalize && opts.appearance > 0 && isfield(model, 'appearance');
+  found = cell(numel(scales), numel(opts.rotations));
+  withAppearance = isfield(model, 'appearance') && (strcmp(mode, 'calibrated') || (strcmp(mode, 'standardised') && opts.appearance > 0));
   for si = 1:numel(scales)
     level = template_level(model, bank, image, scales(si));
     info.filtering = info.filtering + level.filtering;
@@ -144,34 +161,23 @@ function [dets, info] = template_detect(model, image, varargin)
       peakY = zeros(1, 1);
       match_score(1, m, n, O, K, turned{a, 1}, turned{a, 2}, turned{a, 3}, model.weight, model.offset, ...
                   pooled, S, peakScore, peakX, peakY, F);
-      scoreMaps{a} = S{1};
+      scoreMaps{a} = S{1}(rows, cols);
     end
     info.plugins = info.plugins + level.plugins + toc(t);
     t = tic;
+    correlation = zeros(numel(rows), numel(cols));
     if withAppearance
       correlation = appearance_map(level.image, model.appearance, model.refX, model.refY);
-      correlation = standardised(correlation(rows, cols));
+      correlation = correlation(rows, cols);
     end
+    spread = window_spread(level.image, X, Y, model.refX, model.refY);
+    spread = spread(rows, cols);
     info.appearance = info.appearance + toc(t);
     t = tic;
     for a = 1:numel(opts.rotations)
-      score = scoreMaps{a}(rows, cols);
-      if withAppearance
-        score = single(standardised(score) + opts.appearance * correlation);
-      end
-      if opts.normalize
-        % How far each place stands out from the rest of this photograph at
-        % this scale and angle: a busy texture raises every window's score,
-        % an object raises its own. The standardisation is increasing, so
-        % the local maxima are found on the single scores themselves.
-        values = double(score(:));
-        centre = mean(values);
-        spread = max(std(values), realmin);
-      else
-        centre = 0;
-        spread = 1;
-      end
-      [px, py, score] = local_maxima(score, centre, spread, opts.threshold, perMap);
+      [score, centre, deviation] = window_scores(model, mode, opts.appearance, scoreMaps{a}, correlation, spread);
+      [px, py, score, at] = local_maxima(score, centre, deviation, opts.threshold, perMap);
+      found{si, a} = [reshape(double(scoreMaps{a}(at)), [], 1), reshape(correlation(at), [], 1), reshape(spread(at), [], 1)];
       px = px + rows(1) - 1;
       py = py + cols(1) - 1;
       % The template's box in the level runs over rows px - refX + 1 ..
@@ -184,13 +190,88 @@ function [dets, info] = template_detect(model, image, varargin)
     info.suppression = info.suppression + toc(t);
   end
   t = tic;
-  found = cat(1, candidates{:});
-  if ~isempty(found)
-    keep = suppress_overlaps(found(:, 1:4), found(:, 7), opts.overlap, opts.maxDetections);
-    dets = found(keep, :);
+  pool = cat(1, candidates{:});
+  allFeatures = cat(1, found{:});
+  if ~isempty(pool)
+    keep = suppress_overlaps(pool(:, 1:4), pool(:, 7), opts.overlap, opts.maxDetections, opts.inside);
+    dets = pool(keep, :);
+    features = allFeatures(keep, :);
   end
   info.suppression = info.suppression + toc(t);
   info.total = toc(clock0);
+end
+
+function mode = score_mode(model, opts)
+  % Which score the windows get: the calibrated one of the model, the one
+  % standardised per score map, or (a model learned without a
+  % calibration) the template's own.
+  if opts.normalize
+    mode = 'standardised';
+  elseif isfield(model, 'scoring')
+    mode = 'calibrated';
+  else
+    mode = 'template';
+  end
+end
+
+function threshold = default_threshold(model, mode)
+  switch mode
+    case 'calibrated'
+      threshold = model.threshold;
+    case 'template'
+      threshold = model.scoreThreshold;
+    otherwise
+      threshold = 4;                        % standard deviations above the map's mean
+  end
+end
+
+function [score, centre, deviation] = window_scores(model, mode, appearanceWeight, T, correlation, spread)
+  % The score of every window of one map, and the centre and deviation by
+  % which LOCAL_MAXIMA standardises its peaks (0 and 1: none).
+  centre = 0;
+  deviation = 1;
+  switch mode
+    case 'calibrated'
+      % The log-odds of the model's logistic fit: the same numbers in
+      % every photograph. A window whose grey levels hardly vary holds no
+      % object however its equalized responses look.
+      w = model.scoring.weights;
+      score = w(1) * double(T) + w(2) * correlation + w(3);
+      score(spread < model.scoring.minContrast) = -Inf;
+    case 'template'
+      score = T;
+    otherwise
+      % How far each place stands out from the rest of this photograph at
+      % this scale and angle. The standardisation is increasing, so the
+      % local maxima are found on the scores themselves.
+      score = T;
+      if isfield(model, 'appearance') && appearanceWeight > 0
+        score = single(standardised(T) + appearanceWeight * standardised(correlation));
+      end
+      values = double(score(:));
+      values = values(isfinite(values));
+      if ~isempty(values)
+        centre = mean(values);
+        deviation = max(std(values), realmin);
+      end
+  end
+end
+
+function scales = template_scales(model)
+  % Object sizes from half the examples' size up to four times it, in
+  % steps of 2^(1/4) on a grid through 1, as multiples of the working size;
+  % never smaller than a third of the working size, where a photograph's
+  % levels would be enlarged more than 3 times (the cost grows with the
+  % square of the enlargement).
+  example = model.size;
+  if isfield(model, 'exampleSize')
+    example = model.exampleSize;
+  end
+  ratio = min(example(:)' ./ model.size(:)');
+  low = max(0.5 * ratio, 1 / 3);
+  high = max(4 * ratio, low);
+  steps = ceil(4 * log2(low) - 1e-9):ceil(4 * log2(high) - 1e-9);
+  scales = 2 .^ (steps / 4);
 end
 
 function F = reach(n, span)
@@ -201,28 +282,30 @@ function F = reach(n, span)
   F = max(0, need / n);
 end
 
-function [px, py, score] = local_maxima(S, centre, spread, threshold, limit)
+function [px, py, score, at] = local_maxima(S, centre, spread, threshold, limit)
   % Positions of S at or above every neighbour of their 3 x 3 window whose
   % score (S - CENTRE) / SPREAD lies above THRESHOLD, at most LIMIT of them
-  % (the best); NaN never counts. The window's largest value is taken in
-  % two passes, along the rows and then along the columns.
+  % (the best), as columns, with their linear indices AT; NaN and -Inf
+  % never count. The window's largest value is taken in two passes, along
+  % the rows and then along the columns.
   S(isnan(S)) = -Inf;
   [m, n] = size(S);
   edge = -Inf(1, n, class(S));
   M = max(S, max([S(2:end, :); edge], [edge; S(1:end - 1, :)]));
   edge = -Inf(m, 1, class(S));
   M = max(M, max([M(:, 2:end), edge], [edge, M(:, 1:end - 1)]));
-  [px, py] = find(S >= M & S > -Inf);
-  px = px(:);                                % columns, even when S is one row
-  py = py(:);
-  score = (double(reshape(S(px + (py - 1) * m), [], 1)) - centre) / spread;
-  above = score > threshold;
-  px = px(above); py = py(above); score = score(above);
-  if numel(score) > limit
-    [~, order] = sort(-score);
-    order = order(1:limit);
-    px = px(order); py = py(order); score = score(order);
+  at = find(S >= M & S > -Inf);
+  at = at(:);                                % a column, whatever the map's shape
+  score = (double(reshape(S(at), [], 1)) - centre) / spread;
+  keep = find(score > threshold);
+  if numel(keep) > limit
+    [~, order] = sort(-score(keep));
+    keep = keep(order(1:limit));
   end
+  at = reshape(at(keep), [], 1);
+  score = reshape(score(keep), [], 1);
+  px = mod(at - 1, m) + 1;
+  py = floor((at - 1) / m) + 1;
 end
 
 function z = standardised(S)

@@ -25,9 +25,16 @@ function model = template_learn(images, varargin)
 %     'mirror'            add left-right mirrored copies (true)
 %     'background'        cell array of background photographs (no
 %                         object in them) for the calibration and the
-%                         threshold, or a folder name; '' (the default)
-%                         takes the photographs packaged with the sample
-%                         data (DEFAULT_DATA_DIR)
+%                         threshold, or a folder name (its .png, .jpg,
+%                         .jpeg and .tif files, in any case); '' (the
+%                         default) takes seven photographs packaged with
+%                         the sample data (TEMPLATE_PHOTOGRAPHS: brick,
+%                         grass, gravel, moon, the Hubble deep field, a
+%                         tissue section, a launch pad), which hold no
+%                         faces, animals, coins, text or vehicles; pass
+%                         your own where your object may appear in them.
+%                         Each must be at least 1.5 times the working
+%                         size on its smaller side
 %     'backgroundPatches' rotated patches cut from them (48)
 %     'halfWindow'        half-width of the window over which responses are
 %                         equalized (EQUALIZE_F32); default [] is 2h
@@ -36,6 +43,13 @@ function model = template_learn(images, varargin)
 %                         a photograph's largest local mean is that of its
 %                         busiest part, so a larger floor would dim
 %                         low-contrast objects beside it)
+%     'minContrast'       windows whose grey levels have a smaller standard
+%                         deviation are never detections (0.02)
+%     'falseAlarms'       false detections per megapixel of the validation
+%                         scenes that the default threshold allows (1)
+%     'validationScenes'  validation scenes made of each background
+%                         photograph, each with its own examples, sizes,
+%                         angles and places (2)
 %     'seed'              seed of the patches' places and angles (1)
 %
 %   MODEL is a plain struct (no function handles, no objects) that
@@ -52,19 +66,31 @@ function model = template_learn(images, varargin)
 %     halfWindow, margin, floorFraction, saturation  the responses'
 %                         settings (IMAGE_RESPONSES)
 %     calibration         the table of weights, keys and offsets
-%     threshold           the default threshold of TEMPLATE_DETECT's
-%                         standardised scores: the one with the best F2
-%                         score (recall weighted four times as much as
-%                         precision) on validation scenes, each background
-%                         photograph with three of the examples blended in
-%                         at random sizes (0.6 to 1.6) and angles (+-20
-%                         degrees), searched at angle 0 (BLEND_SCENE)
-%     validation          those scenes' detections: column vectors score
+%     scoring             the calibration of TEMPLATE_DETECT's scores:
+%                         weights [w1 w2 w3] of the log-odds w1 * template
+%                         score + w2 * appearance correlation + w3, a
+%                         logistic fit of the examples found in validation
+%                         scenes ('validationScenes' of each background
+%                         photograph, its larger side 4.8 times the
+%                         working size, with three of
+%                         the examples blended in at random sizes from 0.6
+%                         to 1.6 and angles within +-20 degrees,
+%                         BLEND_SCENE) against every other window that a
+%                         first guess ranks among a scene's best 400, at
+%                         every scale of the default pyramid; and
+%                         minContrast
+%     threshold           the default threshold of those scores: the lowest
+%                         that leaves at most 'falseAlarms' false
+%                         detections per megapixel of the validation
+%                         scenes; thresholdRule says so (rule) with its
+%                         figures (falseAlarmsPerMegapixel, recall of the
+%                         examples blended in, megapixels, examples)
+%     validation          the validation windows: column vectors score
 %                         and hit (IoU >= 0.5 with an example's box,
-%                         MATCH_DETECTIONS), and faces, the number of
+%                         MATCH_DETECTIONS), and examples, the number of
 %                         examples blended in
-%     scoreThreshold      the threshold of the template's own scores (with
-%                         'normalize' false): the score that best separates
+%     scoreThreshold      the threshold of the template's own scores (for a
+%                         model without scoring): the score that best separates
 %                         the examples from background patches, each
 %                         searched near its centre; trainScores the
 %                         examples' scores
@@ -82,8 +108,11 @@ function model = template_learn(images, varargin)
 %
 %   Errors (template_learn:<reason>): noImages (not a non-empty cell),
 %   badImage (an example of the wrong class or shape), sizeMismatch
-%   (examples of different sizes), unknownOption, badOption, tooSmall (the
-%   working size leaves no room for the elements), noBackground.
+%   (examples of different sizes), flatExample (an example of one grey
+%   level), unknownOption, badOption, tooSmall (the working size leaves no
+%   room for the elements), noBackground (a folder not found, or holding
+%   no photograph that can be read), badBackground (not a non-empty cell
+%   of photographs, or one too small for the working size).
 %
 %   See also TEMPLATE_DETECT, TEMPLATE_DRAW, TEMPLATE_DETECT_FILES,
 %   JOINT_PURSUIT, CALIBRATION_TABLE.
@@ -93,12 +122,14 @@ function model = template_learn(images, varargin)
   end
   defaults = struct('orientations', 8, 'elements', 60, 'positionShift', 2, 'orientationShift', 1, ...
                     'halfSize', 6, 'workingSize', [], 'mirror', true, 'background', '', ...
-                    'backgroundPatches', 48, 'seed', 1, 'halfWindow', [], 'floorFraction', 0.01);
+                    'backgroundPatches', 48, 'seed', 1, 'halfWindow', [], 'floorFraction', 0.01, ...
+                    'minContrast', 0.02, 'falseAlarms', 1, 'validationScenes', 2);
   rules = {'orientations', 'integer', 1, 64; 'elements', 'integer', 1, 10000; ...
            'positionShift', 'integer', 0, 50; 'orientationShift', 'integer', 0, 64; ...
            'halfSize', 'integer', 1, 50; 'workingSize', 'reals', 1, 4096; 'mirror', 'flag', 0, 1; ...
            'backgroundPatches', 'integer', 1, 100000; 'seed', 'integer', 0, 2^31; ...
-           'halfWindow', 'reals', 1, 1000; 'floorFraction', 'real', 0, 1};
+           'halfWindow', 'reals', 1, 1000; 'floorFraction', 'real', 0, 0.99; 'minContrast', 'real', 0, 1; ...
+           'falseAlarms', 'real', 0, 1e6; 'validationScenes', 'integer', 1, 20};
   opts = checked_options(caller, defaults, rules, varargin);
   O = opts.orientations; K = opts.elements; L = opts.positionShift;
   S = opts.orientationShift; h = opts.halfSize;
@@ -118,6 +149,12 @@ function model = template_learn(images, varargin)
     examples{k} = template_gray(images{k}, caller, sprintf('example %d', k));
   end
   exampleSize = size(examples{1});
+  for k = 1:numel(examples)
+    if max(examples{k}(:)) - min(examples{k}(:)) <= 1e-6
+      error('template_learn:flatExample', 'template_learn: example %d is flat (every pixel %g): there is nothing to learn from it', ...
+            k, examples{k}(1));
+    end
+  end
   for k = 2:numel(examples)
     if ~isequal(size(examples{k}), exampleSize)
       error('template_learn:sizeMismatch', 'template_learn: example %d is %d x %d, example 1 is %d x %d; align and crop them to one size', ...
@@ -142,7 +179,7 @@ function model = template_learn(images, varargin)
 
   % Filters and the calibration on background patches.
   bank = filter_bank(O, h);
-  [photos, originals] = background_photos(opts.background, caller);
+  [photos, originals] = background_photos(opts.background, caller, ceil(1.5 * max(X, Y)));
   patches = background_patches(photos, opts.backgroundPatches, X, Y, opts.seed);
   if isempty(opts.halfWindow)
     opts.halfWindow = 2 * h;
@@ -195,87 +232,155 @@ function model = template_learn(images, varargin)
   meanExample = mean(cat(3, train{:}), 3);
   meanExample = meanExample - mean(meanExample(:));
   model.appearance = meanExample / max(norm(meanExample(:)), realmin);
-  model.threshold = 0;
-  [model.threshold, model.validation] = validation_threshold(model, train, originals, opts.seed);
+  model.threshold = 0;                         % set below, from the calibrated scores
+  [model.scoring, model.threshold, model.thresholdRule, model.validation] = ...
+      calibrated_scores(model, train, double(scoreTrain(:)), originals, opts);
 end
 
-function [threshold, validation] = validation_threshold(model, train, originals, seed)
-  % The threshold of standardised scores: the one with the best F2 score
-  % (recall weighted four times as much as precision) on validation
-  % scenes: each background photograph, its larger side 6.4 times the
-  % working size, with three training examples blended in at random sizes
-  % from 0.6 to 1.6 of the working size and angles within +-20 degrees
-  % (BLEND_SCENE), searched over the default pyramid at angle 0. Objects
-  % at sizes and angles between the pyramid's steps score lower than the
-  % examples themselves, as a real object does; recall comes first because
-  % a false detection is easily dismissed, a missed object is not seen.
+function [scoring, threshold, rule, validation] = calibrated_scores(model, train, trainScores, originals, opts)
+  % The scores' calibration and the default threshold, both from
+  % validation scenes: 'validationScenes' of each background photograph,
+  % its larger side 4.8 times the working size, with three training examples blended in at
+  % random sizes from 0.6 to 1.6 of the working size and angles within +-20
+  % degrees (BLEND_SCENE), searched over the default pyramid at angle 0.
+  % Objects at sizes and angles between the pyramid's steps score lower
+  % than the examples themselves, as a real object does, and every window
+  % of the photographs that is not an example is a negative: a logistic
+  % fit of the template's score and the appearance correlation on the
+  % examples found against those windows (each photograph's windows at
+  % every scale, after suppression) gives log-odds that mean the same in
+  % every photograph. The windows are those a first guess ranks highest
+  % in each scene (hard negatives), rescored by the fit. The threshold is the lowest log-odds
+  % with at most 'falseAlarms' false detections per megapixel of the
+  % validation scenes.
   state = rand('state'); %#ok<RAND>
-  rand('state', seed + 2); %#ok<RAND>
-  dets = cell(1, numel(originals));
-  truth = cell(1, numel(originals));
-  for k = 1:numel(originals)
-    [scene, truth{k}] = blend_scene(originals{k}, train, 3, model.size(1), 6.4 * max(model.size));
-    dets{k} = template_detect(model, scene, 'threshold', -Inf);
+  rand('state', opts.seed + 2); %#ok<RAND>
+  scenes = cell(1, opts.validationScenes * numel(originals));
+  truth = scenes;
+  for k = 1:numel(scenes)
+    photo = originals{mod(k - 1, numel(originals)) + 1};
+    [scenes{k}, truth{k}] = blend_scene(photo, train, 3, model.size(1), 4.8 * max(model.size));
   end
   rand('state', state); %#ok<RAND>
-  [score, hit, total] = match_detections(dets, truth);
-  validation = struct('score', score, 'hit', hit, 'faces', total);
+  megapixels = sum(cellfun(@numel, scenes)) / 1e6;
+  % A first guess: the template's score in units of the examples' spread,
+  % plus the correlation.
+  spread = max(std(trainScores), 1);
+  scoring = struct('weights', [1 / spread, 4, -median(trainScores) / spread], 'minContrast', opts.minContrast, ...
+                   'features', {{'template score', 'appearance correlation', 'constant'}});
+  model.scoring = scoring;
+  [hit, total, features] = validation_windows(model, scenes, truth);
+  if sum(hit) >= 2 && sum(~hit) >= 2
+    scoring.weights = logistic_fit(features(:, 1:2), hit);
+  end
+  score = [features(:, 1:2), ones(size(hit))] * scoring.weights(:);
+  score(features(:, 3) < scoring.minContrast) = -Inf;
+  [threshold, found, alarms] = alarm_threshold(score, hit, floor(opts.falseAlarms * megapixels));
+  rule = struct('rule', sprintf('the lowest score with at most %g false detections per megapixel of the validation scenes', opts.falseAlarms), ...
+                'falseAlarmsPerMegapixel', alarms / megapixels, 'recall', found / max(total, 1), ...
+                'megapixels', megapixels, 'examples', total);
+  validation = struct('score', score, 'hit', hit, 'examples', total);
+end
+
+function [hit, total, features] = validation_windows(model, scenes, truth)
+  % The best windows of every scene by the model's current scores, after
+  % suppression: whether each is an example (HIT), and its FEATURES
+  % (TEMPLATE_DETECT's third output).
+  dets = cell(1, numel(scenes));
+  found = cell(1, numel(scenes));
+  for k = 1:numel(scenes)
+    [dets{k}, ~, found{k}] = template_detect(model, scenes{k}, 'threshold', -Inf, 'maxDetections', 400);
+  end
+  [~, hit, total] = match_detections(dets, truth);
+  % match_detections lists each scene's detections best first, as
+  % template_detect gives them.
+  features = cat(1, found{:});
+end
+
+function [threshold, found, alarms] = alarm_threshold(score, hit, allowed)
+  % The lowest cut between unequal scores that leaves at most ALLOWED
+  % false detections above it, the hits and false detections above it.
+  if isempty(score)
+    threshold = 0;
+    found = 0;
+    alarms = 0;
+    return;
+  end
   [score, order] = sort(score, 'descend');
-  tp = cumsum(hit(order));
-  f2 = 5 * tp ./ ((1:numel(score))' + 4 * total);  % (1 + 2^2) P R / (2^2 P + R) after each detection
-  f2(diff([score; -Inf]) == 0) = -Inf;           % a cut falls between unequal scores only
-  [best, k] = max(f2);
-  if isempty(best) || ~(best > 0)
-    threshold = 3;                               % no example was found
-  elseif k == numel(score)
-    threshold = score(k) - 1;
+  hit = hit(order);
+  alarms = cumsum(~hit);
+  last = find(alarms <= allowed & [diff(score) < 0; true], 1, 'last');
+  if isempty(last)
+    threshold = score(1) + 1;
+    found = 0;
+    alarms = 0;
+  elseif last == numel(score)
+    threshold = score(end) - 1;
+    found = sum(hit);
+    alarms = alarms(end);
   else
-    threshold = (score(k) + score(k + 1)) / 2;
+    threshold = (score(last) + score(last + 1)) / 2;
+    found = sum(hit(1:last));
+    alarms = alarms(last);
   end
 end
 
-function [photos, originals] = background_photos(background, caller)
+function [photos, originals] = background_photos(background, caller, smallest)
   % Grey photographs, shrunk so that their smaller side is about 160, and
-  % the grey photographs at their own size.
-  if isempty(background)
-    background = default_data_dir();
-  end
-  if ischar(background)
+  % the grey photographs at their own size. Each must be at least SMALLEST
+  % on its smaller side, for turned patches of the working size to fit.
+  if ischar(background) && isempty(background)
+    folder = default_data_dir();
+    background = read_photographs(folder, template_photographs(), caller);
+  elseif ischar(background) && isrow(background)
     folder = background;
     if ~exist(folder, 'dir')
       error([caller ':noBackground'], '%s: background folder %s not found', caller, folder);
     end
-    if strcmp(folder, default_data_dir())
-      names = template_photographs();
-    else
-      listing = [dir(fullfile(folder, '*.png')); dir(fullfile(folder, '*.jpg'))];
-      names = {listing.name};
-    end
-    background = {};
-    for k = 1:numel(names)
-      if exist(fullfile(folder, names{k}), 'file')
-        background{end + 1} = template_read_image(fullfile(folder, names{k})); %#ok<AGROW>
-      end
-    end
-  end
-  if ~iscell(background) || isempty(background)
-    error([caller ':noBackground'], '%s: no background photographs', caller);
+    listing = dir(folder);
+    names = {listing(~[listing.isdir]).name};
+    image = ~cellfun(@isempty, regexpi(names, '\.(png|jpe?g|tiff?)$', 'once'));
+    background = read_photographs(folder, names(image), caller);
+  elseif ~iscell(background) || isempty(background)
+    error([caller ':badBackground'], ['%s: option ''background'' must be a non-empty cell array of photographs, ' ...
+          'a folder name, or '''' for the packaged ones'], caller);
   end
   photos = cell(1, numel(background));
   originals = photos;
   for k = 1:numel(background)
     img = background{k};
-    if ndims(img) == 3 && size(img, 3) == 4
+    if isnumeric(img) && ndims(img) == 3 && size(img, 3) == 4
       img = img(:, :, 1:3);
-    elseif ndims(img) == 3 && size(img, 3) == 2
+    elseif isnumeric(img) && ndims(img) == 3 && size(img, 3) == 2
       img = img(:, :, 1);
     end
     img = template_gray(img, caller, sprintf('background photograph %d', k));
+    if min(size(img)) < smallest
+      error([caller ':badBackground'], '%s: background photograph %d is %d x %d; with this working size each must be at least %d on its smaller side', ...
+            caller, k, size(img, 1), size(img, 2), smallest);
+    end
     originals{k} = img;
-    shrink = max(1, min(size(img)) / 160);
+    shrink = max(1, min(size(img)) / max(160, smallest));
     target = max(1, round(size(img) / shrink));
     photos{k} = full(resample_matrix(target(1), size(img, 1), 0, target(1)) * img * ...
                      resample_matrix(target(2), size(img, 2), 0, target(2)).');
+  end
+end
+
+function photos = read_photographs(folder, names, caller)
+  % The photographs of FOLDER named NAMES that can be read; none is
+  % CALLER:noBackground.
+  photos = {};
+  for k = 1:numel(names)
+    file = fullfile(folder, names{k});
+    try
+      photos{end + 1} = template_read_image(file); %#ok<AGROW>
+    catch
+      continue;                                % not an image after all
+    end
+  end
+  if isempty(photos)
+    error([caller ':noBackground'], '%s: background folder %s holds no readable .png, .jpg, .jpeg or .tif photograph', caller, folder);
   end
 end
 

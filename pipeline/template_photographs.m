@@ -1,10 +1,9 @@
 function names = template_photographs()
-%TEMPLATE_PHOTOGRAPHS  The packaged sample photographs that show no person.
+%TEMPLATE_PHOTOGRAPHS  The packaged sample photographs that TEMPLATE_LEARN calibrates on by default.
 %   NAMES = TEMPLATE_PHOTOGRAPHS() lists the file names, in DEFAULT_DATA_DIR,
-%   of the sample photographs in which no face appears: TEMPLATE_LEARN
-%   calibrates on them by default, and the example pipeline blends faces
-%   into some of them.
-  names = {'grass.png', 'gravel.png', 'brick.png', 'coins.png', 'moon.png', 'page.png', 'text.png', ...
-           'coffee.png', 'chelsea.png', 'rocket.jpg', 'motorcycle_left.png', 'hubble_deep_field.jpg', ...
-           'ihc.png', 'retina.jpg'};
+%   of the sample photographs that hold none of the objects a user is
+%   likely to look for (no people or faces, animals, coins, text, cups or
+%   vehicles): brick, grass and gravel textures, the moon's surface, the
+%   Hubble deep field, a stained tissue section and a launch pad at dusk.
+  names = {'brick.png', 'grass.png', 'gravel.png', 'moon.png', 'hubble_deep_field.jpg', 'ihc.png', 'rocket.jpg'};
 end

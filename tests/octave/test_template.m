@@ -5,9 +5,11 @@ function tests = test_template()
   here = fileparts(mfilename('fullpath'));
   addpath(fullfile(here, '..', '..', 'pipeline'));
   tests = {@model_survives_save_and_load, @object_found_at_its_scale_and_angle, ...
-           @stored_threshold_finds_an_object_between_the_scales, ...
+           @stored_threshold_finds_an_object_between_the_scales, @scores_mean_the_same_in_every_photograph, ...
            @suppression_keeps_the_best_of_overlapping_boxes, @image_smaller_than_the_model_gives_nothing, ...
-           @appearance_map_is_the_correlation_of_each_window, @bad_input_gives_its_error};
+           @every_image_size_gives_its_detections, @default_scales_follow_the_examples_size, ...
+           @appearance_map_is_the_correlation_of_each_window, @bad_input_gives_its_error, ...
+           @bad_model_fields_are_named, @bad_background_gives_its_error};
 end
 
 % ---------------------------------------------------------------- fixture
@@ -97,18 +99,24 @@ function object_found_at_its_scale_and_angle()
 end
 
 function stored_threshold_finds_an_object_between_the_scales()
-  % The default threshold is the best F2 cut of the validation scenes'
-  % detections, and it keeps an object at a size the pyramid does not hold.
+  % The default threshold is the lowest cut of the validation scenes'
+  % windows that leaves at most the allowed false detections per
+  % megapixel above it, and it keeps an object at a size the pyramid does
+  % not hold.
   model = fixture_model();
   v = model.validation;
-  if ~(v.faces > 0 && any(v.hit) && numel(v.score) == numel(v.hit))
-    error('the model holds no validation detections: %d examples, %d hits', v.faces, sum(v.hit));
+  rule = model.thresholdRule;
+  if ~(v.examples > 0 && any(v.hit) && numel(v.score) == numel(v.hit) && ischar(rule.rule) && rule.megapixels > 0)
+    error('the model holds no validation windows: %d examples, %d hits', v.examples, sum(v.hit));
   end
-  cuts = unique([v.score; -Inf]);
-  f2 = arrayfun(@(c) 5 * sum(v.hit & v.score > c) / (sum(v.score > c) + 4 * v.faces), cuts);
-  got = 5 * sum(v.hit & v.score > model.threshold) / (sum(v.score > model.threshold) + 4 * v.faces);
-  if abs(got - max(f2)) > 1e-12 || any(v.score == model.threshold)
-    error('threshold %.4f gives F2 %.4f on the validation scenes, the best cut %.4f', model.threshold, got, max(f2));
+  allowed = floor(1 * rule.megapixels);                       % template_learn's default falseAlarms, 1
+  alarms = @(c) sum(~v.hit & v.score > c);
+  cuts = unique(v.score);
+  lowest = cuts(find(arrayfun(alarms, cuts) <= allowed, 1));
+  if alarms(model.threshold) > allowed || any(v.score == model.threshold) || ...
+     any(v.score > model.threshold & v.score < lowest) || abs(rule.falseAlarmsPerMegapixel - alarms(model.threshold) / rule.megapixels) > 1e-12 || ...
+     abs(rule.recall - sum(v.hit & v.score > model.threshold) / v.examples) > 1e-12
+    error('threshold %.4f leaves %d false detections (%d allowed), the lowest such cut is below %.4f', model.threshold, alarms(model.threshold), allowed, lowest);
   end
   side = 1.3 * model.size(1);                    % between the pyramid's 1.19 and 1.41
   scene = draw_object(ground(150, 170, 11), 70, 90, 1.3 * 36, 0);
@@ -119,16 +127,45 @@ function stored_threshold_finds_an_object_between_the_scales()
   end
 end
 
+function scores_mean_the_same_in_every_photograph()
+  % The calibrated score of a window does not depend on the rest of the
+  % photograph: the object scores the same beside a busy texture as on
+  % its own; blank and flat images, and one holding a square one grey
+  % level brighter, give nothing at the defaults.
+  model = fixture_model();
+  quiet = draw_object(ground(120, 120, 5), 60, 60, 40, 0);
+  busy = [quiet, ground(120, 120, 6) + 0.6 * (mod(ndgrid(1:120, 1:120), 6) < 3)];
+  a = template_detect(model, quiet, 'scales', 1, 'maxDetections', 1);
+  b = template_detect(model, busy, 'scales', 1, 'maxDetections', 1, 'threshold', -Inf);
+  if isempty(a) || isempty(b) || ~isequal(a(1, 1:6), b(1, 1:6)) || abs(a(1, 7) - b(1, 7)) > 1e-3
+    error('the object scores %s alone and %s beside a texture', mat2str(a, 6), mat2str(b, 6));
+  end
+  [u, v] = ndgrid(1:100, 1:120);
+  for img = {zeros(100, 120), 0.5 + zeros(100, 120), 0.5 + (abs(u - 50) < 15 & abs(v - 60) < 15) / 255}
+    dets = template_detect(model, img{1});
+    if ~isequal(size(dets), [0 7])
+      error('a flat image gives %d detections', size(dets, 1));
+    end
+  end
+  % Standardised per photograph (the option), the same square stands out.
+  if isempty(template_detect(model, img{1}, 'normalize', true))
+    error('standardised scores find nothing on the square: the test image is too plain to test the calibration');
+  end
+end
+
 function suppression_keeps_the_best_of_overlapping_boxes()
-  cases = {  % boxes, scores, overlap, limit, kept (best first)
-    [0 0 10 10; 1 1 10 10; 30 30 10 10], [0.5 0.9 0.7], 0.3, Inf, [2; 3];
-    [0 0 10 10; 1 1 10 10; 30 30 10 10], [0.5 0.9 0.7], 0.9, Inf, [2; 3; 1];
-    [0 0 10 10; 5 0 10 10; 10 0 10 10], [3 2 1], 0.3, Inf, [1; 3];   % 1 and 3 only touch
-    [0 0 10 10; 50 0 10 10; 100 0 10 10], [1 3 2], 0.3, 2, [2; 3];
-    [0 0 10 10; 0 0 10 10], [1 1], 0.3, Inf, 1};                    % a tie keeps the first
+  cases = {  % boxes, scores, overlap, limit, inside, kept (best first)
+    [0 0 10 10; 1 1 10 10; 30 30 10 10], [0.5 0.9 0.7], 0.3, Inf, 1, [2; 3];
+    [0 0 10 10; 1 1 10 10; 30 30 10 10], [0.5 0.9 0.7], 0.9, Inf, 1, [2; 3; 1];
+    [0 0 10 10; 5 0 10 10; 10 0 10 10], [3 2 1], 0.3, Inf, 1, [1; 3];   % 1 and 3 only touch
+    [0 0 10 10; 50 0 10 10; 100 0 10 10], [1 3 2], 0.3, 2, 1, [2; 3];
+    [0 0 10 10; 0 0 10 10], [1 1], 0.3, Inf, 1, 1;                    % a tie keeps the first
+    [0 0 20 20; 2 2 8 8; 15 15 10 10], [2 1 0.5], 0.3, Inf, 0.7, [1; 3];  % 2 lies wholly in 1, 3 a quarter
+    [0 0 20 20; 2 2 8 8; 15 15 10 10], [2 1 0.5], 0.3, Inf, 0.2, 1;
+    [0 0 20 20; 2 2 8 8; 15 15 10 10], [2 1 0.5], 0.3, Inf, 1, [1; 2; 3]};
   for k = 1:size(cases, 1)
-    [boxes, scores, overlap, limit, want] = cases{k, :};
-    got = suppress_overlaps(boxes, scores, overlap, limit);
+    [boxes, scores, overlap, limit, inside, want] = cases{k, :};
+    got = suppress_overlaps(boxes, scores, overlap, limit, inside);
     if ~isequal(got, want)
       error('case %d: kept %s, want %s', k, mat2str(got'), mat2str(want'));
     end
@@ -146,6 +183,44 @@ function image_smaller_than_the_model_gives_nothing()
     if ~isequal(size(dets), [0 7])
       error('a %s image gives a %s result', mat2str(size(img{1})), mat2str(size(dets)));
     end
+  end
+end
+
+function every_image_size_gives_its_detections()
+  % Every size from the model's own up: an M x 7 result, whether a map
+  % holds one local maximum, none above the threshold, or many (a single
+  % row or column of positions among them).
+  model = fixture_model();
+  X = model.size(1);
+  for r = X + [0 1 9]
+    for c = X + [0 2 13]
+      img = draw_object(ground(r, c, r + c), r / 2, c / 2, 36, 0);
+      for threshold = {[], -Inf}
+        dets = template_detect(model, img, 'threshold', threshold{1});
+        if size(dets, 2) ~= 7 || ~isa(dets, 'double')
+          error('a %d x %d image gives a %s %s result', r, c, mat2str(size(dets)), class(dets));
+        end
+      end
+    end
+  end
+end
+
+function default_scales_follow_the_examples_size()
+  % From half the examples' size to four times it, as multiples of the
+  % working size, but never below a third of it; clipped to the image.
+  model = fixture_model();                   % examples of the working size
+  [~, info] = template_detect(model, zeros(170, 170));
+  if abs(min(info.scales) - 2 ^ -1) > 1e-12 || abs(max(info.scales) - 4) > 1e-12 || any(abs(diff(log2(info.scales)) - 0.25) > 1e-12)
+    error('examples of the working size: scales %s, want 0.5 .. 4 in steps of 2^(1/4)', mat2str(info.scales, 4));
+  end
+  model.exampleSize = model.size / 4;        % enlarged four times: 10 x 10 examples
+  [~, info] = template_detect(model, zeros(170, 170));
+  if abs(min(info.scales) - 2 ^ (-6 / 4)) > 1e-12 || abs(max(info.scales) - 1) > 1e-12
+    error('examples enlarged 4 times: scales %s, want 2^(-6/4) .. 1', mat2str(info.scales, 4));
+  end
+  [~, info] = template_detect(model, zeros(50, 60));
+  if max(info.scales) * model.size(1) > 50
+    error('a 50 x 60 image is searched at scale %g', max(info.scales));
   end
 end
 
@@ -178,11 +253,12 @@ function appearance_map_is_the_correlation_of_each_window()
   % its template alone.
   model = fixture_model();
   img = draw_object(ground(90, 100, 3), 45, 50, 40, 0);
-  alone = template_detect(model, img, 'appearance', 0, 'threshold', -Inf);
-  if ~isequal(template_detect(rmfield(model, 'appearance'), img, 'threshold', -Inf), alone)
+  alone = template_detect(model, img, 'normalize', true, 'appearance', 0, 'threshold', -Inf);
+  old = rmfield(rmfield(model, 'appearance'), 'scoring');
+  if ~isequal(template_detect(old, img, 'normalize', true, 'threshold', -Inf), alone)
     error('a model without its appearance picture detects otherwise than with appearance 0');
   end
-  both = template_detect(model, img, 'threshold', -Inf);
+  both = template_detect(model, img, 'normalize', true, 'threshold', -Inf);
   if isequal(both(:, 7), alone(:, 7))
     error('the appearance term changes no score');
   end
@@ -198,8 +274,10 @@ function bad_input_gives_its_error()
   broken = rmfield(model, 'weight');
   cases = {  % call, identifier, what the message names
     @() template_learn({}), 'template_learn:noImages', 'non-empty';
-    @() template_learn({zeros(40), zeros(40, 41)}), 'template_learn:sizeMismatch', 'example 2';
-    @() template_learn({zeros(40), 'text'}), 'template_learn:badImage', 'example 2';
+    @() template_learn({ground(40, 40, 1), ground(40, 41, 2)}), 'template_learn:sizeMismatch', 'example 2';
+    @() template_learn({ground(40, 40, 1), 'text'}), 'template_learn:badImage', 'example 2';
+    @() template_learn({ground(40, 40, 1), zeros(40)}), 'template_learn:flatExample', 'example 2';
+    @() template_learn(repmat({0.5 + zeros(40)}, 1, 4)), 'template_learn:flatExample', 'example 1';
     @() template_learn({zeros(40)}, 'colours', 3), 'template_learn:unknownOption', 'colours';
     @() template_learn({zeros(40)}, 'elements', '40'), 'template_learn:badOption', 'elements';
     @() template_learn({zeros(40)}, 'elements', 40.5), 'template_learn:badOption', 'elements';
@@ -207,6 +285,7 @@ function bad_input_gives_its_error()
     @() template_detect(model, int32(zeros(50))), 'template_detect:badImage', 'int32';
     @() template_detect(model, zeros(50), 'angles', 0), 'template_detect:unknownOption', 'angles';
     @() template_detect(model, zeros(50), 'overlap', 2), 'template_detect:badOption', 'overlap';
+    @() template_detect(model, zeros(50), 'rotations', [-20 0 20]), 'template_detect:badOption', 'radians';
     @() template_detect(model, zeros(50), 'threshold', 'high'), 'template_detect:badOption', 'threshold';
     @() template_detect(broken, zeros(50)), 'template_detect:badModel', 'weight';
     @() template_detect(setfield(model, 'appearance', zeros(3)), zeros(50)), 'template_detect:badModel', 'appearance';
@@ -217,5 +296,85 @@ function bad_input_gives_its_error()
     @() template_detect_files(model, 42), 'template_detect_files:badFiles', 'names'};
   for k = 1:size(cases, 1)
     expect_error(cases{k, 1}, cases{k, 2}, cases{k, 3});
+  end
+end
+
+function bad_model_fields_are_named()
+  % Each corrupt field is refused before any work, naming the field and
+  % what it must be.
+  model = fixture_model();
+  K = model.K;
+  bad = {  % field, value, what the message says
+    'orientation', 99 + zeros(K, 1), '0 .. O-1';
+    'orientation', -ones(K, 1), '0 .. O-1';
+    'orientation', 0.5 + zeros(K, 1), 'whole';
+    'x', 1e6 + zeros(K, 1), '1 .. X';
+    'y', zeros(K, 1), '1 .. Y';
+    'weight', NaN(K, 1), 'finite';
+    'offset', zeros(K + 1, 1), 'K =';
+    'refX', -5, 'refX';
+    'refY', 1e3, 'refY';
+    'floorFraction', -1, '[0, 1)';
+    'floorFraction', 1, '[0, 1)';
+    'filterScales', NaN, 'filterScales';
+    'filterScales', [], 'non-empty';
+    'h', 200, '1 .. 50';
+    'h', 2.5, 'h';
+    'O', 0, 'O';
+    'K', -1, 'K';
+    'L', NaN, 'L';
+    'S', 99, 'S';
+    'size', [40.5 40], 'size';
+    'size', [40 40 1], 'size';
+    'halfWindow', -1, 'halfWindow';
+    'margin', 0, 'margin';
+    'saturation', 0, 'saturation';
+    'threshold', NaN, 'threshold';
+    'stamps', {1, 2}, 'stamps';
+    'appearance', zeros(3), 'appearance';
+    'scoring', struct('weights', [1 2], 'minContrast', 0), 'weights'};
+  for k = 1:size(bad, 1)
+    broken = model;
+    broken.(bad{k, 1}) = bad{k, 2};
+    expect_error(@() template_detect(broken, zeros(60)), 'template_detect:badModel', ['MODEL.' bad{k, 1}]);
+    expect_error(@() template_detect(broken, zeros(60)), 'template_detect:badModel', bad{k, 3});
+  end
+  expect_error(@() template_draw(setfield(model, 'x', 1e6 + zeros(K, 1)), zeros(60), zeros(0, 7)), 'template_draw:badModel', 'MODEL.x');
+end
+
+function bad_background_gives_its_error()
+  % A folder is read whatever the case of its image files' extensions;
+  % one with none that can be read, a cell of none, and a photograph too
+  % small for the working size are refused by name.
+  examples = arrayfun(@(k) draw_object(ground(40, 40, k), 20.5, 20.5, 36, 0), 1:3, 'UniformOutput', false);
+  small = {'elements', 4, 'halfSize', 3, 'positionShift', 1, 'workingSize', 40, 'backgroundPatches', 4, 'mirror', false};
+  empty = tempname(); mkdir(empty);
+  other = tempname(); mkdir(other);
+  mixed = tempname(); mkdir(mixed);
+  cleaner = onCleanup(@() cellfun(@remove_dir, {empty, other, mixed}));
+  fid = fopen(fullfile(other, 'notes.txt'), 'w'); fprintf(fid, 'no photographs here\n'); fclose(fid);
+  fid = fopen(fullfile(other, 'broken.png'), 'w'); fprintf(fid, 'not a PNG\n'); fclose(fid);
+  imwrite(uint8(255 * min(1, ground(130, 140, 3))), fullfile(mixed, 'A.PNG'));
+  imwrite(uint8(255 * min(1, ground(140, 130, 4))), fullfile(mixed, 'b.jpeg'));
+  cases = {  % background, identifier, what the message names
+    empty, 'template_learn:noBackground', empty;
+    other, 'template_learn:noBackground', 'readable';
+    fullfile(empty, 'none'), 'template_learn:noBackground', 'not found';
+    {}, 'template_learn:badBackground', 'non-empty';
+    42, 'template_learn:badBackground', 'background';
+    {ground(120, 120, 1), ground(50, 50, 2)}, 'template_learn:badBackground', 'photograph 2'};
+  for k = 1:size(cases, 1)
+    expect_error(@() template_learn(examples, 'background', cases{k, 1}, small{:}), cases{k, 2}, cases{k, 3});
+  end
+  model = template_learn(examples, 'background', mixed, small{:});
+  if ~(model.thresholdRule.megapixels > 0)
+    error('the folder''s photographs were not used');
+  end
+end
+
+function remove_dir(d)
+  if exist(d, 'dir')
+    confirm_recursive_rmdir(false, 'local');
+    rmdir(d, 's');
   end
 end

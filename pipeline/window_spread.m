@@ -1,0 +1,28 @@
+function D = window_spread(image, X, Y, refX, refY)
+%WINDOW_SPREAD  Standard deviation of the grey levels of every window of an image.
+%   D = WINDOW_SPREAD(IMAGE, X, Y, REFX, REFY): IMAGE is a real m x n
+%   array. D is an m x n double map: D(p, q) is the standard deviation of
+%   the X x Y window over rows p - REFX + 1 .. p - REFX + X and columns
+%   q - REFY + 1 .. q - REFY + Y (the window that APPEARANCE_MAP
+%   correlates at (p, q)), and 0 where the window does not fit in IMAGE.
+%   The sums over all windows come from running sums of IMAGE and its
+%   square.
+%
+%   See also APPEARANCE_MAP, TEMPLATE_DETECT.
+  [m, n] = size(image);
+  D = zeros(m, n);
+  if m < X || n < Y
+    return;
+  end
+  image = image - mean(image(:));          % running sums of smaller numbers round less
+  S1 = running_window_sums(image, X, Y);
+  S2 = running_window_sums(image .* image, X, Y);
+  D(refX:refX + m - X, refY:refY + n - Y) = sqrt(max(0, S2 / (X * Y) - (S1 / (X * Y)) .^ 2));
+end
+
+function S = running_window_sums(A, X, Y)
+  [m, n] = size(A);
+  I = zeros(m + 1, n + 1);
+  I(2:end, 2:end) = cumsum(cumsum(A, 1), 2);
+  S = I(X + 1:m + 1, Y + 1:n + 1) - I(1:m - X + 1, Y + 1:n + 1) - I(X + 1:m + 1, 1:n - Y + 1) + I(1:m - X + 1, 1:n - Y + 1);
+end
