@@ -34,8 +34,17 @@ function build_mex(outdir)
   include = ['-I' root];
 
   compiled = containers.Map();
+  built = 0;
   for k = 1:numel(lists)
     name = regexprep(lists(k).name, '\.sources$', '');
+    libraries = {};
+    if strcmp(name, 'oriented_energy')
+      libraries = fftw_single();
+      if isempty(libraries)
+        fprintf('build_mex: skipped oriented_energy: FFTW single precision (fftw3.h, libfftw3f) not found; the M-code filtering stands in\n');
+        continue;
+      end
+    end
     sources = [{['plugins/' name '.cpp']}, host_sources, read_source_list(fullfile(root, 'plugins', lists(k).name))];
     objects = cell(1, numel(sources));
     for s = 1:numel(sources)
@@ -45,7 +54,8 @@ function build_mex(outdir)
       end
       objects{s} = compiled(src);
     end
-    link_one(outdir, name, objects, flags, is_octave);
+    link_one(outdir, name, [objects, libraries], flags, is_octave);
+    built = built + 1;
     help_file = fullfile(root, 'toolbox', [name '.m']);
     copyfile(help_file, fullfile(outdir, [name '.m']));
     fprintf('build_mex: built %s\n', name);
@@ -55,7 +65,23 @@ function build_mex(outdir)
   for k = 1:numel(helpers)
     copyfile(fullfile(root, 'toolbox', helpers(k).name), fullfile(outdir, helpers(k).name));
   end
-  fprintf('build_mex: %d plug-ins in %s\n', numel(lists), outdir);
+  fprintf('build_mex: %d plug-ins in %s\n', built, outdir);
+end
+
+function libraries = fftw_single()
+  % The link flags of FFTW's single-precision library where its header and
+  % library sit in the compiler's own folders; {} where they do not.
+  libraries = {};
+  headers = {'/usr/include', '/usr/local/include', '/opt/homebrew/include'};
+  folders = [{'/usr/lib', '/usr/local/lib', '/opt/homebrew/lib'}, ...
+             cellfun(@(d) fullfile('/usr/lib', d), {dir('/usr/lib/*-linux-gnu').name}, 'UniformOutput', false)];
+  has_header = any(cellfun(@(d) exist(fullfile(d, 'fftw3.h'), 'file') == 2, headers));
+  for k = 1:numel(folders)
+    if has_header && ~isempty(dir(fullfile(folders{k}, 'libfftw3f.*')))
+      libraries = {['-L' folders{k}], '-lfftw3f'};
+      return;
+    end
+  end
 end
 
 function sources = read_source_list(file)
