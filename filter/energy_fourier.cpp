@@ -77,6 +77,17 @@ void storeEnergy(const OrientedEnergyCall& call, const Geometry& g, int64_t t, c
 
 }  // namespace
 
+namespace {
+
+// The work per point of a tile beside its transforms (the spectra's
+// products, the squares, the loads and stores), in log2 steps of a
+// transform. Measured on the pyramid's levels and on 2000 x 2000 at h = 6:
+// with 0 the smallest tiles win the estimate and run 1.2 to 1.6 times as
+// long as 256-point ones; from 16 on the choice settles on long tiles.
+constexpr double kPointCost = 32.0;
+
+}  // namespace
+
 TileAxis tileAxis(int32_t extent, int32_t halfWidth) {
     const int64_t overlap = 2 * static_cast<int64_t>(halfWidth);
     int64_t upper = kLongestTile;
@@ -86,7 +97,7 @@ TileAxis tileAxis(int32_t extent, int32_t halfWidth) {
     for (int64_t n = overlap + 1; n <= upper || best.length == 0; ++n) {
         if (!fastLength(static_cast<int32_t>(n))) continue;
         const int64_t count = (extent + (n - overlap) - 1) / (n - overlap);
-        const double cost = static_cast<double>(count) * n * std::log2(static_cast<double>(n) + 1.0);
+        const double cost = static_cast<double>(count) * n * (std::log2(static_cast<double>(n)) + kPointCost);
         if (best.length == 0 || cost < bestCost || (cost == bestCost && count < best.count)) {
             best = {static_cast<int32_t>(n), static_cast<int32_t>(count)};
             bestCost = cost;

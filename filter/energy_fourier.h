@@ -19,7 +19,10 @@ struct TileAxis {
 
 // The FFT length for an axis of `extent` outputs: among the 2^a 3^b 5^c
 // lengths up to kLongestTile (or the one length that holds the whole axis,
-// if shorter), the one of least estimated cost, count * length * log2(length).
+// if shorter), the one of least estimated cost, count * length *
+// (log2(length) + a per-point cost): nearly the fewest transformed points.
+// Longer tiles waste less on the overlap but leave the caches; 256 was the
+// quickest cap on the pyramid's levels and on 2000 x 2000 (h = 6).
 constexpr int32_t kLongestTile = 256;
 TileAxis tileAxis(int32_t extent, int32_t halfWidth);
 

@@ -5,9 +5,13 @@
 #include "filter/energy_direct.h"
 #include "filter/energy_fourier.h"
 
+// The direct sums cost (2h+1)^2 products per output and orientation, the
+// tiles' transforms about the same for every h. Measured on the levels of a
+// 512 x 512 pyramid (O = 8, one thread, bench/filter_methods.cpp): direct
+// over Fourier 0.8 at h = 1, 2.8 at h = 2, 3.5 at h = 4, 8 at h = 6 and 22
+// at h = 8; so only 3 x 3 kernels go direct.
 EnergyMethod chosenEnergyMethod(const OrientedEnergyCall& call) {
-    (void)call;
-    return EnergyMethod::Fourier;
+    return call.halfWidth <= 1 ? EnergyMethod::Direct : EnergyMethod::Fourier;
 }
 
 bool orientedEnergy(const OrientedEnergyCall& call, EnergyMethod method) {
