@@ -31,7 +31,7 @@ end
 
 function E = m_code(padded, bank, X, Y)
   % filter_energy_padded with the plug-in off the path: its own FFTs.
-  folder = fileparts(which('oriented_energy'));
+  folder = path_entry(fileparts(which('oriented_energy')));
   rmpath(folder);
   back = onCleanup(@() addpath(folder));
   if exist('oriented_energy') == 3 %#ok<EXIST>
@@ -163,5 +163,17 @@ function m_code_stands_in()
   E = filter_energy(rand(20, 25), bank, 'single');
   if numel(E) ~= 4 || ~isa(E{1}, 'single') || ~isequal(size(E{1}), [20 25]) || any(E{1}(:) < 0)
     error('the M-code filtering gives no maps');
+  end
+end
+
+function entry = path_entry(folder)
+  % The entry of the path that names FOLDER, as written there (it may be relative).
+  entries = strsplit(path(), pathsep());
+  entry = folder;
+  for k = 1:numel(entries)
+    if strcmp(canonicalize_file_name(entries{k}), canonicalize_file_name(folder))
+      entry = entries{k};
+      return;
+    end
   end
 end
