@@ -45,13 +45,44 @@ void loadTile(const OrientedEnergyCall& call, const Geometry& g, int64_t t, floa
     }
 }
 
-// Product of a tile's half spectrum with a kernel's, in single precision.
-void multiplySpectra(const float* tile, const float* kernel, int64_t complexCount, float* product) {
-    for (int64_t i = 0; i < complexCount; ++i) {
-        const float tr = tile[2 * i], ti = tile[2 * i + 1];
-        const float kr = kernel[2 * i], ki = kernel[2 * i + 1];
-        product[2 * i] = tr * kr - ti * ki;
-        product[2 * i + 1] = tr * ki + ti * kr;
+// Values per block of the loops below: a fixed inner count that the
+// compiler turns into vector instructions (each output is still the same
+// products and sums in the same order).
+constexpr int64_t kBlock = 8;
+
+// Product of a tile's half spectrum with a kernel's, in single precision,
+// over complexCount values rounded up to whole blocks (the buffers' padding
+// holds them).
+void multiplySpectra(const float* __restrict tile, const float* __restrict kernel, int64_t complexCount,
+                     float* __restrict product) {
+    for (int64_t i = 0; i < complexCount; i += kBlock) {
+        float re[kBlock], im[kBlock];
+        for (int64_t j = 0; j < kBlock; ++j) {
+            const float tr = tile[2 * (i + j)], ti = tile[2 * (i + j) + 1];
+            const float kr = kernel[2 * (i + j)], ki = kernel[2 * (i + j) + 1];
+            re[j] = tr * kr - ti * ki;
+            im[j] = tr * ki + ti * kr;
+        }
+        for (int64_t j = 0; j < kBlock; ++j) {
+            product[2 * (i + j)] = re[j];
+            product[2 * (i + j) + 1] = im[j];
+        }
+    }
+}
+
+// out = a^2 + b^2, or out + (a^2 + b^2) when `add`.
+void squares(const float* __restrict a, const float* __restrict b, int64_t count, bool add, float* __restrict out) {
+    int64_t x = 0;
+    if (add) {
+        for (; x + kBlock <= count; x += kBlock) {
+            for (int64_t j = 0; j < kBlock; ++j) out[x + j] = out[x + j] + (a[x + j] * a[x + j] + b[x + j] * b[x + j]);
+        }
+        for (; x < count; ++x) out[x] = out[x] + (a[x] * a[x] + b[x] * b[x]);
+    } else {
+        for (; x + kBlock <= count; x += kBlock) {
+            for (int64_t j = 0; j < kBlock; ++j) out[x + j] = a[x + j] * a[x + j] + b[x + j] * b[x + j];
+        }
+        for (; x < count; ++x) out[x] = a[x] * a[x] + b[x] * b[x];
     }
 }
 
@@ -66,12 +97,7 @@ void storeEnergy(const OrientedEnergyCall& call, const Geometry& g, int64_t t, c
     for (int64_t y = 0; y < colsKept; ++y) {
         const float* ay = a + 2 * h + g.n1 * (2 * h + y);
         const float* by = b + 2 * h + g.n1 * (2 * h + y);
-        float* out = map + row0 + static_cast<int64_t>(call.extentX) * (col0 + y);
-        if (first) {
-            for (int64_t x = 0; x < rowsKept; ++x) out[x] = ay[x] * ay[x] + by[x] * by[x];
-        } else {
-            for (int64_t x = 0; x < rowsKept; ++x) out[x] = out[x] + (ay[x] * ay[x] + by[x] * by[x]);
-        }
+        squares(ay, by, rowsKept, !first, map + row0 + static_cast<int64_t>(call.extentX) * (col0 + y));
     }
 }
 

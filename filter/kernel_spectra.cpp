@@ -133,6 +133,7 @@ const float* kernelSpectra(const OrientedEnergyCall& call, int32_t n1, int32_t n
     std::memcpy(made.kernels.data() + tapCount, call.kernelsImag, sizeof(double) * static_cast<size_t>(tapCount));
     made.values = static_cast<float*>(fftwf_malloc(sizeof(float) * static_cast<size_t>(made.floats)));
     if (made.values == nullptr) return nullptr;
+    std::memset(made.values, 0, sizeof(float) * static_cast<size_t>(made.floats));  // the padding too
 
     const int64_t parts = 2 * kernelCount;
     const int32_t half = n1 / 2 + 1;
