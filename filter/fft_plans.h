@@ -21,7 +21,8 @@ struct TilePlans {
     fftwf_plan inverse;  // half spectrum -> real tile times n1 n2; overwrites the spectrum
 };
 
-// Floats of a buffer start on multiples of this (64 bytes), as fftwf_malloc's do.
+// Buffers start on multiples of this many floats (64 bytes): aligned as
+// fftwf_malloc aligns the planning buffers for FFTW's vector code.
 constexpr int64_t kAlignedFloats = 16;
 inline int64_t alignedFloats(int64_t count) {
     return (count + kAlignedFloats - 1) / kAlignedFloats * kAlignedFloats;

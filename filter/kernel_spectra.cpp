@@ -1,13 +1,13 @@
 #include "filter/kernel_spectra.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <new>
 #include <vector>
 
-#include "core/scratch.h"
 #include "core/worker_pool.h"
 #include "filter/fft_plans.h"
 
@@ -139,16 +139,24 @@ const float* kernelSpectra(const OrientedEnergyCall& call, int32_t n1, int32_t n
     const int32_t half = n1 / 2 + 1;
     const int64_t work = parts * half * taps * (taps + n2) * 4;
     const int32_t threads = threadsForJob(parts, work);
-    double* tables = scratchArray<double>(2 * static_cast<size_t>(n1 + n2));
-    double* rows = scratchArray<double>(static_cast<size_t>(threads) * 2 * half * taps);
+    // From the C allocator, not the host's: the host may unwind without
+    // running destructors when it raises, and this runs under the cache's lock.
+    double* tables = static_cast<double*>(std::malloc(sizeof(double) * 2 * static_cast<size_t>(n1 + n2)));
+    double* rows = static_cast<double*>(std::malloc(sizeof(double) * static_cast<size_t>(threads) * 2 * half * taps));
+    if (tables == nullptr || rows == nullptr) {
+        std::free(tables);
+        std::free(rows);
+        fftwf_free(made.values);
+        return nullptr;
+    }
     twiddles(n1, tables, tables + n1);
     twiddles(n2, tables + 2 * n1, tables + 2 * n1 + n2);
     const SpectrumJob job = {n1, n2, taps, made.kernels.data(), tables, tables + n1, tables + 2 * n1,
                              tables + 2 * n1 + n2, rows, made.values, stride};
     auto part = [&](int64_t p, int32_t worker) { onePart(job, p, worker); };
     runChunks(threads, parts, part);
-    scratchFree(rows);
-    scratchFree(tables);
+    std::free(rows);
+    std::free(tables);
 
     while (!cache.kept.empty() && cache.floats + made.floats > kKeptFloats) cache.dropOldest();
     try {
