@@ -9,7 +9,10 @@
 // buffers were (kAlignedFloats), so every tile goes through the same plan.
 // Where the process has FFTW's threads library loaded (Octave does), the
 // planner's thread count is set to 1 while planning and put back afterwards:
-// a plan split over FFTW's own threads would round differently.
+// a plan split over FFTW's own threads would round differently. FFTW keeps
+// what its planner learnt in the process (wisdom): a session that planned
+// these sizes by measurement (Octave's fftw('planner', 'measure')) may get
+// other plans, still the same ones for every thread count.
 #include <cstdint>
 
 #include <fftw3.h>

@@ -195,10 +195,13 @@ TEST(OrientedEnergy, BrightSpotOnADarkField) {
 }
 
 TEST(OrientedEnergy, SameBitsAtEveryThreadCount) {
+    // Tiles both ways for the transforms (4 x 3 of them), several column
+    // blocks for the direct sums (a smaller image: they are slow).
     const Bank bank = gaborBank(6, 8, 2);
-    const Image image = randomImage(301, 287, 6, 0, 11);
+    const Image large = randomImage(301, 287, 6, 0, 11), small = randomImage(61, 75, 6, 0, 12);
     setParallelWorkThreshold(0);
     for (const EnergyMethod method : {EnergyMethod::Fourier, EnergyMethod::Direct}) {
+        const Image& image = method == EnergyMethod::Fourier ? large : small;
         setCallThreadCount(1);
         const Maps one = energies(image, bank, method);
         for (const int32_t threads : {2, 3, 7, 16}) {
