@@ -43,6 +43,10 @@
 %   of the largest energy; 1e-7 to 1e-6 is typical), also where a bright
 %   spot lies on a dark field.
 %
+%   A NaN or Inf in PADDED spreads through the transforms: every output of
+%   the tiles that read it becomes NaN (FILTER_ENERGY_PADDED's own FFTs do
+%   the same over their larger tiles).
+%
 %   In-place output. ENERGYMAPS is written through its data, and every
 %   variable that shares that data sees the change (after B = A, writing B
 %   also changes A). Every map must own its data: allocate each one
