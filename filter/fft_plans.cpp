@@ -1,10 +1,10 @@
 #include "filter/fft_plans.h"
 
 #include <cstdint>
-#include <map>
+#include <cstddef>
+#include <deque>
 #include <mutex>
 #include <new>
-#include <utility>
 
 // FFTW's threads library is a separate one: reach its planner setting only
 // where some module of the process brought it in (weak references; ELF only).
@@ -16,14 +16,25 @@
 
 namespace {
 
+// At most this many tile sizes keep their plans, the oldest dropped first: a
+// long session over photographs of many sizes stays bounded.
+constexpr size_t kKeptSizes = 64;
+
+struct SizePlans {
+    int32_t n1, n2;
+    TilePlans plans;
+};
+
 struct PlanCache {
     std::mutex lock;
-    std::map<std::pair<int32_t, int32_t>, TilePlans> plans;
+    std::deque<SizePlans> kept;
+    void dropOldest() {
+        fftwf_destroy_plan(kept.front().plans.forward);
+        fftwf_destroy_plan(kept.front().plans.inverse);
+        kept.pop_front();
+    }
     ~PlanCache() {
-        for (auto& entry : plans) {
-            fftwf_destroy_plan(entry.second.forward);
-            fftwf_destroy_plan(entry.second.inverse);
-        }
+        while (!kept.empty()) dropOldest();
     }
 };
 
@@ -67,11 +78,11 @@ float* alignedStart(float* block) {
 bool tilePlans(int32_t n1, int32_t n2, TilePlans* plans) {
     PlanCache& cache = planCache();
     std::lock_guard<std::mutex> hold(cache.lock);
-    const auto key = std::make_pair(n1, n2);
-    const auto found = cache.plans.find(key);
-    if (found != cache.plans.end()) {
-        *plans = found->second;
-        return true;
+    for (const SizePlans& entry : cache.kept) {
+        if (entry.n1 == n1 && entry.n2 == n2) {
+            *plans = entry.plans;
+            return true;
+        }
     }
     const int64_t realCount = alignedFloats(static_cast<int64_t>(n1) * n2);
     const int64_t spectrumCount = alignedFloats(2 * (static_cast<int64_t>(n1) / 2 + 1) * n2);
@@ -89,8 +100,9 @@ bool tilePlans(int32_t n1, int32_t n2, TilePlans* plans) {
     fftwf_free(spectrum);
     bool kept = made.forward != nullptr && made.inverse != nullptr;
     if (kept) {
+        if (cache.kept.size() >= kKeptSizes) cache.dropOldest();
         try {
-            cache.plans.emplace(key, made);
+            cache.kept.push_back({n1, n2, made});
         } catch (const std::bad_alloc&) {
             kept = false;
         }

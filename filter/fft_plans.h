@@ -1,6 +1,8 @@
 #pragma once
-// FFTW plans for tiles of one size, made once per size and kept for the life
-// of the module, and the buffer layout they are executed on.
+// FFTW plans for tiles of one size, made once per size and kept (the 64
+// sizes used last) for the life of the module, and the buffer layout they
+// are executed on. A plan is only dropped on the calling thread, between
+// jobs, never while workers run it.
 //
 // Planning is not thread-safe, so plans are made on the calling thread
 // (under a lock), with FFTW_ESTIMATE: no timing runs, so the same sizes get

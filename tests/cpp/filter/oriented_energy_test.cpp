@@ -250,6 +250,23 @@ TEST(OrientedEnergy, KeptSpectraFollowTheBank) {
     EXPECT_LE(relativeError(b[0], want[0]), tolerance(image));
 }
 
+TEST(OrientedEnergy, PlansOfManySizesComeAndGo) {
+    // More tile sizes than are kept: the first size's plans are made again
+    // after they were dropped, and give the same bits.
+    const Bank bank = gaborBank(3, 2, 1);
+    const Image first = randomImage(30, 41, 3, 0, 2);
+    const Maps want = energies(first, bank, EnergyMethod::Fourier);
+    for (const int32_t X : {1, 15, 29, 43, 57, 71, 85, 99, 113}) {
+        for (const int32_t Y : {2, 16, 30, 44, 58, 72, 86, 100, 114}) {
+            const Image image = randomImage(X, Y, 3, 0, 4);
+            const auto wantHere = reference(image, bank);
+            const Maps got = energies(image, bank, EnergyMethod::Fourier);
+            EXPECT_LE(relativeError(got[1], wantHere[1]), tolerance(image)) << X << " x " << Y;
+        }
+    }
+    EXPECT_EQ(energies(first, bank, EnergyMethod::Fourier), want);
+}
+
 TEST(OrientedEnergy, EmptyImageWritesNothing) {
     const Bank bank = gaborBank(3, 2, 1);
     for (const auto& extents : {std::pair<int32_t, int32_t>{0, 5}, {5, 0}}) {
