@@ -10,6 +10,25 @@ namespace {
 // Columns of the maps per chunk.
 constexpr int32_t kColumnsPerChunk = 16;
 
+// Outputs per block of the inner loop: a fixed count the compiler turns into
+// vector instructions (each output still takes its products in tap order).
+constexpr int32_t kBlock = 8;
+
+// a[x] += p[x] kr and b[x] += p[x] ki for x < count.
+void addTap(const float* __restrict p, float kr, float ki, int32_t count, float* __restrict a, float* __restrict b) {
+    int32_t x = 0;
+    for (; x + kBlock <= count; x += kBlock) {
+        for (int32_t j = 0; j < kBlock; ++j) {
+            a[x + j] = a[x + j] + p[x + j] * kr;
+            b[x + j] = b[x + j] + p[x + j] * ki;
+        }
+    }
+    for (; x < count; ++x) {
+        a[x] = a[x] + p[x] * kr;
+        b[x] = b[x] + p[x] * ki;
+    }
+}
+
 }  // namespace
 
 void directEnergy(const OrientedEnergyCall& call) {
@@ -53,11 +72,7 @@ void directEnergy(const OrientedEnergyCall& call) {
                 for (int32_t j = 0; j < taps; ++j) {
                     for (int32_t i = 0; i < taps; ++i) {
                         const float kr = re[i + taps * j], ki = im[i + taps * j];
-                        const float* p = image + i + rows * (y + j);
-                        for (int32_t x = 0; x < X; ++x) {
-                            a[x] = a[x] + p[x] * kr;
-                            b[x] = b[x] + p[x] * ki;
-                        }
+                        addTap(image + i + rows * (y + j), kr, ki, X, a, b);
                     }
                 }
                 if (k == 0) {

@@ -7,11 +7,11 @@
 
 // The direct sums cost (2h+1)^2 products per output and orientation, the
 // tiles' transforms about the same for every h. Measured on the levels of a
-// 512 x 512 pyramid (O = 8, one thread, bench/filter_methods.cpp): direct
-// over Fourier 0.8 at h = 1, 2.8 at h = 2, 3.5 at h = 4, 8 at h = 6 and 22
-// at h = 8; so only 3 x 3 kernels go direct.
+// 512 x 512 pyramid (O = 8, bench/filter_methods.cpp), direct over Fourier
+// on one thread and on eight: 0.6 and 1.0 at h = 2, 2.1 and 2.0 at h = 4,
+// 5.0 and 4.3 at h = 6, 7 and 3.8 at h = 8. So kernels up to 5 x 5 go direct.
 EnergyMethod chosenEnergyMethod(const OrientedEnergyCall& call) {
-    return call.halfWidth <= 1 ? EnergyMethod::Direct : EnergyMethod::Fourier;
+    return call.halfWidth <= 2 ? EnergyMethod::Direct : EnergyMethod::Fourier;
 }
 
 bool orientedEnergy(const OrientedEnergyCall& call, EnergyMethod method) {

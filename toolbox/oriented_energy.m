@@ -11,7 +11,7 @@
 %   scale order. The convolutions run as FFTs (FFTW, single precision) of
 %   overlapping tiles of at most 256 x 256 points (4H+2 for H > 63), with
 %   the plans and the kernels' spectra made once per tile size and kept
-%   between calls, or, for H <= 1 where that is quicker, as direct sums over
+%   between calls, or, for H <= 2 where that is quicker, as direct sums over
 %   the taps; either way the maps hold the same bits at every thread count
 %   (KERNELS_THREADS).
 %
