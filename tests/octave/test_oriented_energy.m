@@ -65,7 +65,8 @@ function plugin_matches_the_m_code()
     215, 215, filter_bank(8, 6);                        % the smallest level of a 512 x 512 pyramid
     333, 120, filter_bank(4, 4, 'scales', [1 0.6]);     % two scales
     17, 260, filter_bank(6, 8);
-    1, 1, filter_bank(2, 3)};
+    1, 1, filter_bank(2, 3);
+    45, 38, filter_bank(4, 2)};                         % 5 x 5 taps: the direct sums
   rand('state', 3);
   for c = 1:size(cases, 1)
     [X, Y, bank] = cases{c, :};
