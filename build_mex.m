@@ -73,8 +73,9 @@ function libraries = fftw_single()
   % library sit in the compiler's own folders; {} where they do not.
   libraries = {};
   headers = {'/usr/include', '/usr/local/include', '/opt/homebrew/include'};
+  multiarch = dir('/usr/lib/*-linux-gnu');
   folders = [{'/usr/lib', '/usr/local/lib', '/opt/homebrew/lib'}, ...
-             cellfun(@(d) fullfile('/usr/lib', d), {dir('/usr/lib/*-linux-gnu').name}, 'UniformOutput', false)];
+             cellfun(@(d) fullfile('/usr/lib', d), {multiarch.name}, 'UniformOutput', false)];
   has_header = any(cellfun(@(d) exist(fullfile(d, 'fftw3.h'), 'file') == 2, headers));
   for k = 1:numel(folders)
     if has_header && ~isempty(dir(fullfile(folders{k}, 'libfftw3f.*')))
