@@ -11,6 +11,14 @@
 
 namespace {
 
+// The work per point of a tile beside its transforms (the spectra's
+// products, the squares, the loads and stores), in log2 steps of a
+// transform. Measured on the pyramid's levels and on 2000 x 2000 at h = 6:
+// with 0 the smallest tiles (48 to 81 points) win the estimate and took 1.2
+// to 1.7 times as long; from about 16 on the choice is nearly the fewest
+// transformed points (90 to 256 at h = 6), as quick as 256-point tiles.
+constexpr double kPointCost = 32.0;
+
 bool fastLength(int32_t n) {
     for (const int32_t p : {2, 3, 5}) {
         while (n % p == 0) n /= p;
@@ -100,17 +108,6 @@ void storeEnergy(const OrientedEnergyCall& call, const Geometry& g, int64_t t, c
         squares(ay, by, rowsKept, !first, map + row0 + static_cast<int64_t>(call.extentX) * (col0 + y));
     }
 }
-
-}  // namespace
-
-namespace {
-
-// The work per point of a tile beside its transforms (the spectra's
-// products, the squares, the loads and stores), in log2 steps of a
-// transform. Measured on the pyramid's levels and on 2000 x 2000 at h = 6:
-// with 0 the smallest tiles win the estimate and run 1.2 to 1.6 times as
-// long as 256-point ones; from 16 on the choice settles on long tiles.
-constexpr double kPointCost = 32.0;
 
 }  // namespace
 
