@@ -11,6 +11,10 @@
 
 namespace {
 
+// Tiles whose spectra are held at once: the memory of a call is bounded by
+// a group, not by the image, and a group still gives every core work.
+constexpr int64_t kTilesPerGroup = 64;
+
 // The work per point of a tile beside its transforms (the spectra's
 // products, the squares, the loads and stores), in log2 steps of a
 // transform. Measured on the pyramid's levels and on 2000 x 2000 at h = 6:
@@ -150,32 +154,33 @@ bool fourierEnergy(const OrientedEnergyCall& call) {
     if (kernels == nullptr) return false;
 
     const int64_t tiles = static_cast<int64_t>(g.count1) * g.count2;
+    const int64_t groupTiles = tiles < kTilesPerGroup ? tiles : kTilesPerGroup;
     const int64_t transformWork =
         static_cast<int64_t>(g.n1) * g.n2 * static_cast<int64_t>(std::log2(static_cast<double>(g.n1) * g.n2) + 1);
-    const int32_t threads = threadsForJob(tiles * O, tiles * O * ns * 2 * transformWork);
-    // The tiles' spectra, then per worker a real tile and the two responses
-    // (the first real buffer also takes the tile being loaded) and a product.
+    const int32_t threads = threadsForJob(groupTiles * O, groupTiles * O * ns * 2 * transformWork);
+    // The spectra of one group of tiles, then per worker a real tile and the
+    // two responses (the first real buffer also takes the tile being loaded)
+    // and a product.
     const int64_t perWorker = 2 * g.realFloats + g.spectrumFloats;
-    float* block = scratchArray<float>(static_cast<size_t>(tiles * g.spectrumFloats + threads * perWorker +
+    float* block = scratchArray<float>(static_cast<size_t>(groupTiles * g.spectrumFloats + threads * perWorker +
                                                            kAlignedFloats));
     float* spectra = alignedStart(block);
-    float* workers = spectra + tiles * g.spectrumFloats;
+    float* workers = spectra + groupTiles * g.spectrumFloats;
 
-    auto transformTile = [&](int64_t t, int32_t worker) {
+    int64_t first = 0;  // the group's first tile
+    auto transformTile = [&](int64_t i, int32_t worker) {
         float* tile = workers + worker * perWorker;
-        loadTile(call, g, t, tile);
-        fftwf_execute_dft_r2c(plans.forward, tile, reinterpret_cast<fftwf_complex*>(spectra + t * g.spectrumFloats));
+        loadTile(call, g, first + i, tile);
+        fftwf_execute_dft_r2c(plans.forward, tile, reinterpret_cast<fftwf_complex*>(spectra + i * g.spectrumFloats));
     };
-    runChunks(threads, tiles, transformTile);
-
     const int64_t kernelCount = static_cast<int64_t>(O) * ns;
     auto filterTile = [&](int64_t chunk, int32_t worker) {
-        const int64_t t = chunk / O;
+        const int64_t i = chunk / O, t = first + i;
         const int32_t o = static_cast<int32_t>(chunk % O);
         float* a = workers + worker * perWorker;
         float* b = a + g.realFloats;
         float* product = b + g.realFloats;
-        const float* spectrum = spectra + t * g.spectrumFloats;
+        const float* spectrum = spectra + i * g.spectrumFloats;
         for (int32_t k = 0; k < ns; ++k) {
             const int64_t q = o + static_cast<int64_t>(O) * k;
             multiplySpectra(spectrum, kernels + q * g.spectrumFloats, complexCount, product);
@@ -185,7 +190,11 @@ bool fourierEnergy(const OrientedEnergyCall& call) {
             storeEnergy(call, g, t, a, b, k == 0, call.energyMaps[o]);
         }
     };
-    runChunks(threads, tiles * O, filterTile);
+    for (; first < tiles; first += groupTiles) {
+        const int64_t count = tiles - first < groupTiles ? tiles - first : groupTiles;
+        runChunks(threads, count, transformTile);
+        runChunks(threads, count * O, filterTile);
+    }
     scratchFree(block);
     return true;
 }

@@ -5,7 +5,9 @@
 // linear one. A tile's real-to-complex spectrum is formed once; each kernel
 // then costs, per tile, two products with the half spectra of its real and
 // imaginary parts and two complex-to-real transforms, whose squares are the
-// energy. Tiles, and then tiles x orientations, are the chunks.
+// energy. The tiles go in groups of a fixed count, whose spectra alone are
+// held; in each group the tiles, and then its tiles x orientations, are the
+// chunks.
 #include <cstdint>
 
 #include "filter/oriented_energy.h"

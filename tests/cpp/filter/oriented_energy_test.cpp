@@ -217,6 +217,23 @@ TEST(OrientedEnergy, SameBitsAtEveryThreadCount) {
     resetParallelWorkThreshold();
 }
 
+TEST(OrientedEnergy, TilesInSeveralGroups) {
+    // 13 x 13 tiles of 81 points at h = 2, more than one group holds: the
+    // groups give the energies and the same bits at every thread count.
+    const Bank bank = gaborBank(2, 2, 1);
+    const Image image = randomImage(1000, 990, 2, 0, 21);
+    ASSERT_GT(static_cast<int64_t>(tileAxis(1000, 2).count) * tileAxis(990, 2).count, 64);
+    const auto want = reference(image, bank);
+    setParallelWorkThreshold(0);
+    setCallThreadCount(1);
+    const Maps one = energies(image, bank, EnergyMethod::Fourier);
+    setCallThreadCount(7);
+    EXPECT_EQ(energies(image, bank, EnergyMethod::Fourier), one);
+    setCallThreadCount(1);
+    resetParallelWorkThreshold();
+    for (int32_t o = 0; o < bank.O; ++o) EXPECT_LE(relativeError(one[o], want[o]), tolerance(image));
+}
+
 TEST(OrientedEnergy, NothingPastThePaddedImageIsRead) {
     // Rows past X + 2h of a taller array, and what follows column Y + 2h,
     // hold NaN: the energies are those of the exact-size array, bit for bit.
