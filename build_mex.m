@@ -12,6 +12,10 @@ function build_mex(outdir)
 %   default) -ffp-contract=off -fno-fast-math, with MSVC /fp:precise (never
 %   /fp:fast or /fp:contract). Each plug-in links its adapter, the host
 %   binding and base sources listed there, and its plugins/<name>.sources.
+%   The plug-ins that link FFTW in single precision (the list fftw there,
+%   oriented_energy) are built only where a trial plug-in using fftw3.h links
+%   with the flags of fftw_link, and not on Windows; elsewhere they are left
+%   out with a note and the M-code filtering stands in.
 %
 %   See also PEAK_POOL, ALLOC_MAP_GRID.
   root = fileparts(mfilename('fullpath'));
@@ -34,10 +38,21 @@ function build_mex(outdir)
   [flags, restore] = compiler_flags(is_octave, lists);
   cleanup = onCleanup(restore);
   include = ['-I' root];
+  fftw_links = links_fftw(objdir, lists.fftw_link, flags, is_octave);
 
   compiled = containers.Map();
+  built = 0;
   for k = 1:numel(plugins)
     name = regexprep(plugins(k).name, '\.sources$', '');
+    libraries = {};
+    if ismember(name, lists.fftw)
+      if ~fftw_links
+        fprintf('build_mex: left out %s: FFTW single precision (fftw3.h, %s) does not link; the M-code filtering stands in\n', ...
+                name, strjoin(lists.fftw_link, ' '));
+        continue;
+      end
+      libraries = lists.fftw_link;
+    end
     sources = [{['plugins/' name '.cpp']}, shared_sources, read_source_list(fullfile(root, 'plugins', plugins(k).name))];
     objects = cell(1, numel(sources));
     for s = 1:numel(sources)
@@ -47,7 +62,8 @@ function build_mex(outdir)
       end
       objects{s} = compiled(src);
     end
-    link_one(outdir, name, objects, flags, is_octave);
+    link_one(outdir, name, [objects, libraries], flags, is_octave);
+    built = built + 1;
     help_file = fullfile(root, 'toolbox', [name '.m']);
     copyfile(help_file, fullfile(outdir, [name '.m']));
     fprintf('build_mex: built %s\n', name);
@@ -57,7 +73,7 @@ function build_mex(outdir)
   for k = 1:numel(helpers)
     copyfile(fullfile(root, 'toolbox', helpers(k).name), fullfile(outdir, helpers(k).name));
   end
-  fprintf('build_mex: %d plug-ins in %s\n', numel(plugins), outdir);
+  fprintf('build_mex: %d plug-ins in %s\n', built, outdir);
 end
 
 % The lists of plugins/build.lists as a struct of cell arrays of strings: a
@@ -75,7 +91,7 @@ function lists = read_build_lists(file)
     end
     lists.(words{1}) = [lists.(words{1}), words(2:end)];
   end
-  for name = {'host', 'base', 'exact', 'exact_msvc', 'unsafe'}
+  for name = {'host', 'base', 'exact', 'exact_msvc', 'unsafe', 'fftw', 'fftw_link'}
     if ~isfield(lists, name{1})
       error('build_mex:badLists', 'build_mex: %s has no list ''%s''.', file, name{1});
     end
@@ -109,6 +125,35 @@ function obj = compile_one(root, objdir, src, flags, include, is_octave)
     mex('-c', '-R2018a', flags{:}, include, '-outdir', dest, fullfile(root, src));
     found = dir(fullfile(dest, [base '.o*']));
     obj = fullfile(dest, found(1).name);
+  end
+end
+
+function found = links_fftw(objdir, link_flags, flags, is_octave)
+  % Whether a plug-in using fftw3.h builds and links with FFTW's flags here
+  % (never in Windows builds, which leave the FFTW plug-ins out).
+  found = false;
+  if ispc()
+    return;
+  end
+  trial = fullfile(objdir, 'fftw_trial');
+  if ~exist(trial, 'dir')
+    mkdir(trial);
+  end
+  source = fullfile(trial, 'fftw_trial.cpp');
+  fid = fopen(source, 'w');
+  fprintf(fid, '#include <fftw3.h>\n#include "mex.h"\n');
+  fprintf(fid, 'void mexFunction(int, mxArray**, int, const mxArray**) { fftwf_free(fftwf_malloc(4)); }\n');
+  fclose(fid);
+  try
+    if is_octave
+      [~, status] = mkoctfile('--mex', '-o', fullfile(trial, 'fftw_trial.mex'), source, link_flags{:});
+      found = status == 0;
+    else
+      evalc('mex(''-R2018a'', flags{:}, ''-outdir'', trial, source, link_flags{:})');
+      found = true;
+    end
+  catch
+    found = false;
   end
 end
 

@@ -13,7 +13,10 @@ function orientkernels_setup(mexdir, mode)
 %
 %   Run it once after BUILD_MEX, in MATLAB or in GNU Octave. It raises
 %   orientkernels_setup:notBuilt if MEXDIR does not hold every plug-in
-%   listed in plugins/*.sources, each with its help file.
+%   listed in plugins/*.sources, each with its help file; the plug-ins that
+%   link FFTW (the list fftw of plugins/build.lists: oriented_energy) may
+%   be missing, as BUILD_MEX leaves them out where FFTW is not found, and
+%   the M-code filtering stands in.
 %
 %   Example:
 %     build_mex                 % compile into ./mex
@@ -37,9 +40,13 @@ function orientkernels_setup(mexdir, mode)
           'orientkernels_setup: %s does not exist: run build_mex first (build_mex(''%s'')).', mexdir, mexdir);
   end
   lists = dir(fullfile(root, 'plugins', '*.sources'));
+  optional = optional_plugins(fullfile(root, 'plugins', 'build.lists'));
   missing = {};
   for k = 1:numel(lists)
     name = regexprep(lists(k).name, '\.sources$', '');
+    if any(strcmp(name, optional))
+      continue;
+    end
     found = dir(fullfile(mexdir, [name '.' mexext()]));
     if isempty(found) || ~exist(fullfile(mexdir, [name '.m']), 'file')
       missing{end + 1} = name; %#ok<AGROW>
@@ -59,6 +66,18 @@ function orientkernels_setup(mexdir, mode)
   if strcmp(mode, 'save')
     if savepath() ~= 0
       error('orientkernels_setup:notSaved', 'orientkernels_setup: the path could not be saved (see savepath).');
+    end
+  end
+end
+
+function names = optional_plugins(file)
+  % The entries of the list fftw of plugins/build.lists.
+  names = {};
+  lines = regexp(fileread(file), '\r?\n', 'split');
+  for k = 1:numel(lines)
+    words = strsplit(strtrim(regexprep(lines{k}, '#.*', '')));
+    if strcmp(words{1}, 'fftw')
+      names = [names, words(2:end)]; %#ok<AGROW>
     end
   end
 end

@@ -25,7 +25,7 @@ foreach(name IN LISTS KERNELS_PLUGINS)
   target_compile_options(${name} PRIVATE ${octave_incflags})
   list(FILTER octave_ldflags EXCLUDE REGEX "^-shared$")
   target_link_options(${name} PRIVATE ${octave_ldflags})
-  target_link_libraries(${name} PRIVATE kernels_core)
+  target_link_libraries(${name} PRIVATE ${plugin_libraries_${name}} kernels_core)
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".mex" LIBRARY_OUTPUT_DIRECTORY ${KERNELS_MEX_DIR})
 endforeach()
 

@@ -14,7 +14,8 @@ function E = filter_energy(image, bank, precision)
 %
 %   The convolutions are done in the frequency domain (FILTER_ENERGY_PADDED):
 %   one forward FFT of the padded image and one inverse FFT per orientation
-%   and scale, whatever the filters' size.
+%   and scale, whatever the filters' size; in single precision by the
+%   ORIENTED_ENERGY plug-in where it is built.
 %
 %   See also FILTER_BANK, FILTER_ENERGY_PADDED, IMAGE_RESPONSES.
   if nargin < 3

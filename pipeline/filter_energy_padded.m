@@ -9,6 +9,13 @@ function E = filter_energy_padded(padded, bank, X, Y, precision)
 %   bank's scales of |conv2(padded, kernel, 'valid')|^2 for the kernel of
 %   orientation o, as a direct convolution gives it up to rounding.
 %
+%   With PRECISION 'single' and the ORIENTED_ENERGY plug-in built, the maps
+%   come from the plug-in (FFTW on tiles, on the worker threads, the same
+%   bits at any KERNELS_THREADS); they differ from this function's own
+%   single-precision FFTs by single-precision rounding only, within about
+%   1e-5 of each map's largest energy. Otherwise, and for 'double', the
+%   M-code below computes them.
+%
 %   The convolutions run in the frequency domain on tiles (overlap-save):
 %   the padded image is cut into N1 x N2 tiles that overlap by 2H, all
 %   tiles are transformed at once, and each orientation and scale costs one
@@ -26,11 +33,15 @@ function E = filter_energy_padded(padded, bank, X, Y, precision)
 %   The transforms run on one thread (FFT_ONE_THREAD): FFTW's plans, and
 %   so the bits of E, would otherwise change with the number of cores.
 %
-%   See also FILTER_ENERGY, FFT_SIZE, RESAMPLE_MATRIX, FFT_ONE_THREAD.
+%   See also FILTER_ENERGY, ORIENTED_ENERGY, FFT_SIZE, RESAMPLE_MATRIX, FFT_ONE_THREAD.
   h = bank.h;
   if size(padded, 1) < X + 2 * h || size(padded, 2) < Y + 2 * h
     error('filter_energy_padded:tooSmall', 'filter_energy_padded: a %d x %d array cannot hold a %d x %d image with %d pixels of border', ...
           size(padded, 1), size(padded, 2), X, Y, h);
+  end
+  if strcmp(precision, 'single') && exist('oriented_energy') == 3 %#ok<EXIST> the plug-in where it is built
+    E = plugin_energy(padded, bank, X, Y);
+    return;
   end
   oneThread = fft_one_thread();                  %#ok<NASGU> the same bits at any core count
   [n1, v1, t1] = tile_size(X, h);
@@ -75,6 +86,25 @@ function E = filter_energy_padded(padded, bank, X, Y, precision)
     end
     E{o} = e;
   end
+end
+
+function E = plugin_energy(padded, bank, X, Y)
+  % The plug-in reads the (X + 2H) x (Y + 2H) image as a full double
+  % array of exactly that shape; it writes maps that own their data.
+  h = bank.h;
+  if size(padded, 1) ~= X + 2 * h || size(padded, 2) ~= Y + 2 * h
+    padded = padded(1:X + 2 * h, 1:Y + 2 * h);
+  end
+  if ~isa(padded, 'double') || issparse(padded) || ~isreal(padded)
+    padded = real(full(double(padded)));
+  end
+  [O, ns] = size(bank.kernels);
+  K = cat(3, bank.kernels{:});                   % kernel (o, k) at page o + O (k - 1)
+  E = cell(1, O);
+  for o = 1:O
+    E{o} = zeros(X, Y, 'single');
+  end
+  oriented_energy(X, Y, h, O, ns, padded, real(K), imag(K), E);
 end
 
 function [n, v, count] = tile_size(extent, h)

@@ -3,7 +3,9 @@
 # tarball; in a temporary home, a fresh octave-cli installs it with
 # pkg install -local (which compiles the plug-ins through src/Makefile),
 # another loads it, checks that every function comes from the installed
-# package and that help prints from there, and runs pkg test; the Octave
+# package and that help prints from there (a plug-in of the list fftw in
+# plugins/build.lists may be missing where the install's make says it left
+# it out, FFTW not linking), and runs pkg test; the Octave
 # test suite then runs against the installed plug-ins (not the build tree),
 # the installed batch command (bin/detect.sh) runs, and the package is
 # uninstalled.
@@ -23,7 +25,7 @@ export OMP_NUM_THREADS=$jobs
 octave() { octave-cli --no-gui --quiet --norc --no-history --eval "$1"; }
 
 start=$EPOCHREALTIME
-octave "pkg install -local '$tarball'" > "$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
+octave "pkg install -verbose -local '$tarball'" > "$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
 awk -v a="$start" -v b="$EPOCHREALTIME" -v t="$(basename "$tarball")" 'BEGIN { printf "package: %s installed in %.1f s\n", t, b - a }'
 
 octave "
@@ -33,11 +35,21 @@ octave "
   lists = dir('$root/plugins/*.sources');
   names = [regexprep({lists.name}, '\.sources\$', ''), {'alloc_map_grid', 'read_npy', 'run_pipeline'}];
   bad = 0;
+  install_log = fileread('$work/install.log');
+  for k = 1:numel(lists)
+    left = regexp(install_log, ['(?m)^left out [^:\n]*\b' names{k} '\b[^:\n]*:'], 'match', 'once');
+    if isempty(left), continue; end
+    if exist(names{k}) == 3, printf('%s: left out, yet installed\n', names{k}); bad = bad + 1; end
+    printf('%s: left out by the install (FFTW)\n', names{k});
+    names{k} = '';
+  end
   for k = 1:numel(names)
+    if isempty(names{k}), continue; end
     where = which(names{k});
     if ~strncmp(where, prefix, numel(prefix)), printf('%s: found at \"%s\", not in %s\n', names{k}, where, prefix); bad = bad + 1; end
   end
   for k = 1:numel(lists)
+    if isempty(names{k}), continue; end
     if exist(names{k}) ~= 3, printf('%s: not a compiled plug-in\n', names{k}); bad = bad + 1; end
     % help finds the help file beside the installed plug-in.
     text = evalc(['help ' names{k}]);

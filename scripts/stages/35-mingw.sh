@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # 64-bit Windows build: the core, the adapters, the own host and the C++
 # tests cross-compiled with MinGW-w64 (cmake/mingw-w64-x86_64.cmake, warnings
-# as errors) and run under Wine. This is where a 32-bit long, a size_t that is
+# as errors) and run under Wine, without the FFTW plug-ins. This is where a 32-bit long, a size_t that is
 # not unsigned long, or a header that differs shows up. GoogleTest is built
 # from Debian's /usr/src/googletest with the same compiler. Wine runs in a
 # fresh prefix in a temporary folder, without Mono and Gecko.
@@ -25,6 +25,11 @@ fi
 cmake -S . -B "$out/kernels" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
       -DKERNELS_BUILD_MEX=OFF -DKERNELS_WERROR=ON -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" \
       > "$out/configure.log" 2>&1 || { cat "$out/configure.log"; exit 1; }
+# The plug-ins that link FFTW stay out of Windows builds, whatever FFTW the
+# build machine has; the M-code filtering stands in for them.
+if ! grep -q -- "-- left out .*Windows" "$out/configure.log"; then
+  echo "mingw: the FFTW plug-ins were not left out of the Windows build"; exit 1
+fi
 cmake --build "$out/kernels" -j "$jobs"
 
 export WINEPREFIX

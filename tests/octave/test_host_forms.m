@@ -55,12 +55,15 @@ function compact_written_arrays_are_refused()
     'equalize_f32', {6, 6, 1, 1, 1, 1, {zeros(6, 'single')}, 0.1}, 7, {eye(6, 'single')}, 'argument 7 (maps), cell 1, is a diagonal';
     'rotate_crop', {zeros(4, 'single'), single(magic(4)), 2, 2, 2, 2, 4, 4, 4, 4, 0}, 1, eye(4, 'single'), 'argument 1 (patch) is a diagonal';
     'render_model', render_args(), 14, {eye(9, 'single')}, 'argument 14 (canvases), cell 1, is a diagonal';
-    'joint_pursuit', pursuit_args(), 22, eye(5, 'single'), 'argument 22 (commonCanvas) is a diagonal'};
-  % Every plug-in writes in place, so every one has a case.
+    'joint_pursuit', pursuit_args(), 22, eye(5, 'single'), 'argument 22 (commonCanvas) is a diagonal';
+    'oriented_energy', {2, 2, 0, 1, 1, zeros(2), 1, 1, {zeros(2, 'single')}}, 9, {eye(2, 'single')}, 'argument 9 (energyMaps), cell 1, is a diagonal'};
+  % Every plug-in writes in place, so every one has a case; those this
+  % build left out (plugin_names) are not called.
   missing = setdiff(plugin_names(), cases(:, 1));
   if ~isempty(missing)
     error('no compact written array for %s', strjoin(missing, ', '));
   end
+  cases = cases(ismember(cases(:, 1), plugin_names()), :);
   for c = 1:size(cases, 1)
     [name, args, index, value, mentions] = cases{c, :};
     args{index} = value;

@@ -12,7 +12,7 @@ function tests = test_no_growth()
   tests = {@peak_pool_stays_flat, @match_score_stays_flat, @render_model_stays_flat, ...
            @equalize_f32_stays_flat, @equalize_f64_stays_flat, @saturate_stays_flat, ...
            @bin_tally_stays_flat, @rotate_crop_stays_flat, @mirror_columns_stays_flat, ...
-           @joint_pursuit_stays_flat, @every_plugin_is_measured};
+           @joint_pursuit_stays_flat, @oriented_energy_stays_flat, @every_plugin_is_measured};
 end
 
 function every_plugin_is_measured()
@@ -149,6 +149,18 @@ function joint_pursuit_stays_flat()
   shared = valid; shared{18} = shared{17};
   bigger = valid; bigger{4} = 10;
   check_flat('joint_pursuit', valid, {shared, bigger});
+end
+
+function oriented_energy_stays_flat()
+  % h = 3: the tiles' transforms, whose plans and spectra are kept between calls.
+  X = 9; Y = 7; h = 3; O = 8;
+  rand('seed', 8);
+  padded = rand(X + 2 * h, Y + 2 * h);
+  taps = (2 * h + 1)^2 * O;
+  valid = {X, Y, h, O, 1, padded, rand(taps, 1), rand(taps, 1), alloc_map_grid(X, Y, O)};
+  shared = valid; maps = shared{9}; maps{2} = maps{1}; shared{9} = maps;
+  bigger = valid; bigger{5} = 2;              % more scales than kernels
+  check_flat('oriented_energy', valid, {shared, bigger});
 end
 
 % ---- the check ----

@@ -1,0 +1,25 @@
+// The entry of oriented_energy: picks the way of convolving for the call's
+// sizes and runs it.
+#include "filter/oriented_energy.h"
+
+#include "filter/energy_direct.h"
+#include "filter/energy_fourier.h"
+
+// The direct sums cost (2h+1)^2 products per output and orientation, the
+// tiles' transforms about the same for every h. Measured on the levels of a
+// 512 x 512 pyramid (O = 8, bench/filter_methods.cpp), direct over Fourier
+// on one thread and on eight: 0.6 and 1.0 at h = 2, 2.1 and 2.0 at h = 4,
+// 5.0 and 4.3 at h = 6, 7 and 3.8 at h = 8. So kernels up to 5 x 5 go direct.
+EnergyMethod chosenEnergyMethod(const OrientedEnergyCall& call) {
+    return call.halfWidth <= 2 ? EnergyMethod::Direct : EnergyMethod::Fourier;
+}
+
+bool orientedEnergy(const OrientedEnergyCall& call, EnergyMethod method) {
+    if (call.extentX < 1 || call.extentY < 1) return true;  // no outputs
+    if (method == EnergyMethod::Chosen) method = chosenEnergyMethod(call);
+    if (method == EnergyMethod::Direct) {
+        directEnergy(call);
+        return true;
+    }
+    return fourierEnergy(call);
+}
