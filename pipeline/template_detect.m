@@ -70,6 +70,13 @@ function [dets, info, features] = template_detect(model, image, varargin)
 %                      area lies inside a better one (0.7; 1 for none): a
 %                      part of an object found at a smaller scale
 %     'maxDetections'  at most this many detections (50; Inf for all)
+%     'tileSize'       each level's positions are scored in tiles of at
+%                      most this many positions a side (2048) with the
+%                      overlap every stage needs, so that memory is bounded
+%                      by the tile, not by the photograph; the detections
+%                      are those of whole levels up to rounding (the tiles'
+%                      FFTs and the equalization's single-precision running
+%                      sums are taken over other extents)
 %
 %   A model learned without a calibration (no MODEL.scoring) scores
 %   windows by the template's score alone, its threshold
@@ -83,14 +90,16 @@ function [dets, info, features] = template_detect(model, image, varargin)
 %
 %   Errors (template_detect:<reason>): badModel (not a template_learn
 %   model, or a field missing or out of its range, named with what it
-%   must be), badImage, unknownOption, badOptions, badOption (angles
-%   beyond 2 pi among them: they are taken for degrees).
+%   must be), badImage, tooLarge (more pixels than TEMPLATE_PIXEL_LIMIT,
+%   2^28, refused before any work), unknownOption, badOptions, badOption
+%   (angles beyond 2 pi among them: they are taken for degrees).
 %
 %   See also TEMPLATE_LEARN, TEMPLATE_DRAW, TEMPLATE_DETECT_FILES,
 %   PEAK_POOL, MATCH_SCORE.
   caller = 'template_detect';
   clock0 = tic;
   template_check_model(model, caller);
+  check_pixel_count(image, caller);
   image = template_gray(image, caller, 'IMAGE');
   defaults = struct('scales', [], 'rotations', 0, 'threshold', [], 'overlap', 0.3, ...
                     'maxDetections', 50, 'normalize', false, 'appearance', 0.5, 'inside', 0.7, 'tileSize', 2048);
@@ -410,6 +419,16 @@ function blocks = axis_plan(span, extent, halo, side)
       part = [max(1, ext(1) - halo), min(extent, ext(end) + halo)];
     end
     blocks(k) = struct('core', core, 'ext', ext, 'part', part);
+  end
+end
+
+function check_pixel_count(image, caller)
+  % A photograph too large to be held is refused before it is converted,
+  % from its size alone.
+  pixels = size(image, 1) * size(image, 2);
+  if pixels > template_pixel_limit()
+    error([caller ':tooLarge'], ['%s: IMAGE has %d x %d pixels, more than the %d (%.0f megapixels) that can be held; ' ...
+          'cut it into parts or shrink it first'], caller, size(image, 1), size(image, 2), template_pixel_limit(), template_pixel_limit() / 1e6);
   end
 end
 

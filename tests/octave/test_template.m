@@ -328,6 +328,8 @@ function bad_input_gives_its_error()
     @() template_detect(setfield(model, 'appearance', zeros(3)), zeros(50)), 'template_detect:badModel', 'appearance';
     @() template_detect(model, zeros(50), 'appearance', -1), 'template_detect:badOption', 'appearance';
     @() template_detect(42, zeros(50)), 'template_detect:badModel', 'struct';
+    @() template_detect(model, sparse(template_pixel_limit() + 1, 1)), 'template_detect:tooLarge', '268435457 x 1';   % its size alone is read
+    @() template_detect(model, zeros(50), 'tileSize', 0), 'template_detect:badOption', 'tileSize';
     @() template_draw(broken, zeros(50), zeros(0, 7)), 'template_draw:badModel', 'weight';
     @() template_draw(model, zeros(50), zeros(1, 6)), 'template_draw:badDetections', 'M x 7';
     @() template_detect_files(model, 42), 'template_detect_files:badFiles', 'names'};
