@@ -407,7 +407,9 @@ end
 
 function blocks = axis_plan(span, extent, halo, side)
   % SPAN (a run of positions on an axis of EXTENT) cut into nearly equal
-  % cores of at most SIDE.
+  % cores of at most SIDE. Every part has the same length, moved inwards
+  % at the ends of the axis, so that the filtering's and the correlation's
+  % transforms have the same sizes in every tile and at every level.
   count = ceil(numel(span) / side);
   edges = span(1) - 1 + round((0:count) * numel(span) / count);
   blocks = struct('core', {}, 'ext', {}, 'part', {});
@@ -416,7 +418,9 @@ function blocks = axis_plan(span, extent, halo, side)
     ext = max(span(1), core(1) - 1):min(span(end), core(2) + 1);
     part = [1, extent];
     if count > 1
-      part = [max(1, ext(1) - halo), min(extent, ext(end) + halo)];
+      partLength = min(extent, side + 2 + 2 * halo);
+      first = min(max(1, ext(1) - halo), extent - partLength + 1);
+      part = [first, first + partLength - 1];
     end
     blocks(k) = struct('core', core, 'ext', ext, 'part', part);
   end
