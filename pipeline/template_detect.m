@@ -71,7 +71,7 @@ function [dets, info, features] = template_detect(model, image, varargin)
 %                      part of an object found at a smaller scale
 %     'maxDetections'  at most this many detections (50; Inf for all)
 %     'tileSize'       each level's positions are scored in tiles of at
-%                      most this many positions a side (2048) with the
+%                      most this many positions a side (1024) with the
 %                      overlap every stage needs, so that memory is bounded
 %                      by the tile, not by the photograph; the detections
 %                      are those of whole levels up to rounding (the tiles'
@@ -102,7 +102,7 @@ function [dets, info, features] = template_detect(model, image, varargin)
   check_pixel_count(image, caller);
   image = template_gray(image, caller, 'IMAGE');
   defaults = struct('scales', [], 'rotations', 0, 'threshold', [], 'overlap', 0.3, ...
-                    'maxDetections', 50, 'normalize', false, 'appearance', 0.5, 'inside', 0.7, 'tileSize', 2048);
+                    'maxDetections', 50, 'normalize', false, 'appearance', 0.5, 'inside', 0.7, 'tileSize', 1024);
   rules = {'scales', 'reals', 1e-3, 1e3; 'rotations', 'reals', -Inf, Inf; ...
            'appearance', 'real', 0, 1e3; 'overlap', 'real', 0, 1; 'inside', 'real', 0, 1; 'maxDetections', 'count', 0, Inf; 'normalize', 'flag', 0, 1; ...
            'tileSize', 'count', 1, Inf};
@@ -407,9 +407,9 @@ end
 
 function blocks = axis_plan(span, extent, halo, side)
   % SPAN (a run of positions on an axis of EXTENT) cut into nearly equal
-  % cores of at most SIDE. Every part has the same length, moved inwards
-  % at the ends of the axis, so that the filtering's and the correlation's
-  % transforms have the same sizes in every tile and at every level.
+  % cores of at most SIDE. Every part has the length of the longest core
+  % with its overlap, moved inwards at the ends of the axis, so that the
+  % filtering's and the correlation's transforms have one size per level.
   count = ceil(numel(span) / side);
   edges = span(1) - 1 + round((0:count) * numel(span) / count);
   blocks = struct('core', {}, 'ext', {}, 'part', {});
@@ -418,7 +418,7 @@ function blocks = axis_plan(span, extent, halo, side)
     ext = max(span(1), core(1) - 1):min(span(end), core(2) + 1);
     part = [1, extent];
     if count > 1
-      partLength = min(extent, side + 2 + 2 * halo);
+      partLength = min(extent, max(diff(edges)) + 2 + 2 * halo);
       first = min(max(1, ext(1) - halo), extent - partLength + 1);
       part = [first, first + partLength - 1];
     end
