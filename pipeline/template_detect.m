@@ -187,9 +187,9 @@ function [level, times] = level_candidates(model, bank, image, scale, turned, mo
   % position in the level), found tile by tile: each tile reports the
   % maxima in its core, its overlap giving every stage the neighbours it
   % reads. The equalization's floor and the standardisation are the whole
-  % level's: a tile whose smallest local mean comes near the floor of the
-  % level's largest one is made again with that floor, and standardised
-  % scores take their mean and deviation from sums over all tiles' cores.
+  % level's: the tiles' filter energies are made once first for the
+  % level's largest local mean, and standardised scores take their mean
+  % and deviation from sums over all tiles' cores.
   times = struct('filtering', 0, 'plugins', 0, 'appearance', 0, 'suppression', 0);
   [r, c] = size(image);
   [m, n, A, B] = level_resampling(model, r, c, scale);
@@ -202,22 +202,20 @@ function [level, times] = level_candidates(model, bank, image, scale, turned, mo
   count = numel(tiles);
   standardised = strcmp(mode, 'standardised');
   results = cell(1, count);
-  largest = NaN(1, count);
-  smallest = NaN(1, count);
   floors = model.floorFraction + zeros(1, count);
-  for k = 1:count
-    [maps, times] = tile_maps(model, bank, image, scale, tiles(k), shared, turned, withAppearance, times);
-    largest(k) = maps.largestMean;
-    smallest(k) = maps.smallestMean;
-    results{k} = tile_result(model, mode, opts, maps, tiles(k), rows, []);
+  if count > 1
+    % The floor is floorFraction times the level's largest local mean:
+    % each tile's floor fraction is scaled by the level's largest over
+    % its own.
+    largest = zeros(1, count);
+    for k = 1:count
+      [largest(k), times] = tile_largest_mean(model, bank, image, scale, tiles(k), shared, times);
+    end
+    top = max(largest);
+    fixable = largest > 0;
+    floors(fixable) = model.floorFraction * top ./ largest(fixable);
   end
-  % The floor is floorFraction times the level's largest local mean; a
-  % tile whose local means all lie above it (with room for the rounding
-  % of the equalization's single-precision sums) never divides by it.
-  top = max(largest);
-  redo = find(largest < top & largest > 0 & smallest <= 1.1 * model.floorFraction * top);
-  for k = redo
-    floors(k) = model.floorFraction * top / largest(k);
+  for k = 1:count
     shared.floorFraction = floors(k);
     [maps, times] = tile_maps(model, bank, image, scale, tiles(k), shared, turned, withAppearance, times);
     results{k} = tile_result(model, mode, opts, maps, tiles(k), rows, []);
@@ -233,6 +231,19 @@ function [level, times] = level_candidates(model, bank, image, scale, turned, mo
   t = tic;
   level.peaks = best_peaks(results, perMap);
   times.suppression = times.suppression + toc(t);
+end
+
+function [largest, times] = tile_largest_mean(model, bank, image, scale, tile, shared, times)
+  % The largest local mean energy of a tile's part of the level, before
+  % its equalization.
+  part = shared;
+  part.rows = tile.part(1, :);
+  part.cols = tile.part(2, :);
+  part.meansOnly = true;
+  level = template_level(model, bank, image, scale, part);
+  times.filtering = times.filtering + level.filtering;
+  times.plugins = times.plugins + level.plugins;
+  largest = level.largestMean;
 end
 
 function [maps, times] = tile_maps(model, bank, image, scale, tile, shared, turned, withAppearance, times)

@@ -29,6 +29,7 @@ function level = template_level(model, bank, image, scale, part)
 %     largestMean, smallestMean  the largest and smallest local mean energy
 %                the equalization divides by, in double (those of
 %                EQUALIZE_F32 up to its single-precision rounding)
+%   and with PART.meansOnly true these and the times are all it gives.
 %
 %   See also TEMPLATE_DETECT, RESAMPLE_MATRIX, FILTER_ENERGY_PADDED.
   t = tic;
@@ -56,6 +57,10 @@ function level = template_level(model, bank, image, scale, part)
   O = model.O;
   if nargin >= 5
     [level.largestMean, level.smallestMean] = local_mean_range(R, model);
+    if isfield(part, 'meansOnly') && part.meansOnly
+      level.plugins = toc(t);
+      return;
+    end
   end
   equalize_f32(mp, np, O, model.margin, model.halfWindow, model.halfWindow, R, floorFraction);
   saturate(1, mp, np, O, model.saturation, R);
