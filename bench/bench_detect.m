@@ -25,6 +25,17 @@ function bench_detect(runs, varargin)
 %   resident memory of each is printed. BENCH_DETECT(RUNS, 'peer', false)
 %   leaves the peer out; 'megapixels', [] times the astronaut only.
 %
+%   BENCH_DETECT(RUNS, 'processMegapixels', [2 3 12]) also runs
+%   TEMPLATE_DETECT with the defaults in a separate octave-cli process per
+%   photograph (the astronaut, then the 4 : 3 enlargements of those sizes),
+%   under /usr/bin/time -v, and prints each one's seconds (one call, the
+%   median of 3 after a warm-up on the astronaut), its peak resident memory
+%   and the seconds as a multiple of the astronaut's over the pixels as a
+%   multiple (1: linear in the pixels). 'baseline', DIR runs another
+%   version's pipeline folder DIR the same way, in the same run, on the
+%   photographs up to 'baselineUpTo' Mpx (3; a version that holds whole
+%   levels takes about 1 GB a megapixel); 'tileSize' passes that option.
+%
 %   Pin it to one core to measure one core:
 %
 %     taskset -c 3 octave-cli --eval "addpath('build/mex', 'pipeline', 'bench'); bench_detect"
@@ -35,7 +46,8 @@ function bench_detect(runs, varargin)
   if nargin < 1 || isempty(runs)
     runs = 9;
   end
-  opts = struct('peer', true, 'megapixels', 3, 'largeRuns', 1, 'peerMegapixels', [], 'peerTrainedUpTo', 12);
+  opts = struct('peer', true, 'megapixels', 3, 'largeRuns', 1, 'peerMegapixels', [], 'peerTrainedUpTo', 12, ...
+                'processMegapixels', [], 'baseline', '', 'baselineUpTo', 3, 'tileSize', []);
   for k = 1:2:numel(varargin)
     opts.(varargin{k}) = varargin{k + 1};
   end
@@ -48,6 +60,12 @@ function bench_detect(runs, varargin)
   astro = imread(file);
   warning(state);
   model = template_learn(crop_cells(split.faces, split.trainIdx), 'background', split.background);
+  if ~isempty(opts.processMegapixels)
+    process_table(model, file, astro, opts);
+    if opts.peer
+      printf('\n');
+    end
+  end
   variants = {{}, {'appearance', 0}};                 % the defaults, and the baseline
   stages = {'total', 'filtering', 'plugins', 'appearance', 'suppression'};
   times = zeros(runs, numel(stages), numel(variants));
@@ -141,6 +159,84 @@ function peer_timing(split, model, file, astro, astroSeconds, opts)
   printf(['(peer "2up": the photograph upsampled twice, as the peer was trained, objects from 20 pixels, up to %g Mpx; "1up": once, ', ...
           'objects from 40 pixels; ratio: template / peer; MB: peak resident memory, the template''s that of the Octave process ', ...
           'over its timed calls (NaN where the kernel cannot reset it), the first row''s over the whole run)\n'], opts.peerTrainedUpTo);
+  confirm_recursive_rmdir(false, 'local');
+  rmdir(folder, 's');
+end
+
+function process_table(model, file, astro, opts)
+  % Seconds and peak resident memory of one octave-cli process per
+  % photograph, for this pipeline and the baseline's.
+  here = fileparts(mfilename('fullpath'));
+  pipeline = fullfile(here, '..', 'pipeline');
+  mexDir = fileparts(which('match_score'));
+  folder = tempname();
+  mkdir(folder);
+  modelFile = fullfile(folder, 'model.mat');
+  save(modelFile, 'model', '-v7');
+  files = {file};
+  sizes = {[size(astro, 1), size(astro, 2)]};
+  grey = double(peer_gray_uint8(astro)) / 255;
+  grey = grey(1:384, :);
+  for mp = opts.processMegapixels(:)'
+    rows = round(sqrt(mp * 1e6 * 3 / 4));
+    cols = round(rows * 4 / 3);
+    big = full(resample_matrix(rows, size(grey, 1), 0, rows) * grey * resample_matrix(cols, size(grey, 2), 0, cols).');
+    files{end + 1} = fullfile(folder, sprintf('astronaut_%dx%d.png', rows, cols)); %#ok<AGROW>
+    imwrite(uint8(round(255 * min(1, max(0, big)))), files{end});
+    sizes{end + 1} = [rows cols]; %#ok<AGROW>
+  end
+  versions = {pipeline};
+  names = {'this version'};
+  if ~isempty(opts.baseline)
+    versions{end + 1} = opts.baseline;
+    names{end + 1} = 'baseline';
+  end
+  options = '{}';
+  if ~isempty(opts.tileSize)
+    options = sprintf('{''tileSize'', %d}', opts.tileSize);
+  end
+  printf('\ntemplate_detect with the defaults, one octave-cli process per photograph\n');
+  printf('%-14s %-13s %10s %10s %14s   %s\n', 'photograph', 'version', 'seconds', 'peak MB', 'time / linear', ...
+         'filtering, plug-ins, appearance, suppression (s, last call)');
+  base = NaN(1, numel(versions));
+  for k = 1:numel(files)
+    pixels = prod(sizes{k}) / 1e6;
+    for v = 1:numel(versions)
+      if v > 1 && pixels > opts.baselineUpTo
+        continue;
+      end
+      args = options;
+      if v > 1
+        args = '{}';
+      end
+      code = sprintf(['addpath(''%s'', ''%s''); load(''%s'', ''model''); img = imread(''%s''); runs = 1 + 2 * (%d == 1); t = zeros(1, runs); ' ...
+                      'if runs > 1, template_detect(model, img, %s{:}); end; ' ...
+                      'for r = 1:runs, [~, info] = template_detect(model, img, %s{:}); t(r) = info.total; end; printf(''seconds %%.4f\\n'', median(t)); ' ...
+                      'printf(''stages %%.2f %%.2f %%.2f %%.2f\\n'', info.filtering, info.plugins, info.appearance, info.suppression);'], ...
+                     mexDir, versions{v}, modelFile, files{k}, k, args, args);
+      [status, out] = system(sprintf('/usr/bin/time -v octave-cli --no-history --eval "%s" 2>&1', code));
+      seconds = NaN;
+      peak = NaN;
+      hit = regexp(out, 'seconds ([0-9.]+)', 'tokens', 'once');
+      if status == 0 && ~isempty(hit)
+        seconds = str2double(hit{1});
+      end
+      hit = regexp(out, 'Maximum resident set size \(kbytes\): (\d+)', 'tokens', 'once');
+      if ~isempty(hit)
+        peak = str2double(hit{1}) / 1024;
+      end
+      stages = '';
+      hit = regexp(out, 'stages ([0-9. ]+)', 'tokens', 'once');
+      if ~isempty(hit)
+        stages = strtrim(hit{1});
+      end
+      if k == 1
+        base(v) = seconds;
+      end
+      printf('%-14s %-13s %10.2f %10.0f %14.2f   %s\n', sprintf('%d x %d', sizes{k}), names{v}, seconds, peak, ...
+             seconds / base(v) / (pixels / (prod(sizes{1}) / 1e6)), stages);
+    end
+  end
   confirm_recursive_rmdir(false, 'local');
   rmdir(folder, 's');
 end

@@ -1,4 +1,4 @@
-function level = template_level(model, bank, image, scale)
+function level = template_level(model, bank, image, scale, part)
 %TEMPLATE_LEVEL  Oriented responses of one level of a detection pyramid.
 %   LEVEL = TEMPLATE_LEVEL(MODEL, BANK, IMAGE, SCALE) resamples the grey
 %   double IMAGE (R x C) by 1/SCALE, so that an object SCALE times the
@@ -17,26 +17,89 @@ function level = template_level(model, bank, image, scale)
 %     filtering  seconds spent resampling and filtering
 %     plugins    seconds spent in EQUALIZE_F32 and SATURATE
 %
+%   LEVEL = TEMPLATE_LEVEL(MODEL, BANK, IMAGE, SCALE, PART) computes the
+%   level's rows PART.rows(1) .. PART.rows(2) and columns PART.cols(1) ..
+%   PART.cols(2) only, resampled from the pixels of IMAGE they need (the
+%   level's resampling matrices PART.A and PART.B, LEVEL_RESAMPLING, and
+%   the mean PART.mean of the whole IMAGE), with the equalization's floor
+%   PART.floorFraction times the part's own largest local mean. R and
+%   image then hold the part; the part's border of halfWindow + margin
+%   (where the equalization copies its nearest local mean) is right only
+%   where it is the level's own. LEVEL also has the fields
+%     largestMean, smallestMean  the largest and smallest local mean energy
+%                the equalization divides by, in double (those of
+%                EQUALIZE_F32 up to its single-precision rounding)
+%   and with PART.meansOnly true these and the times are all it gives.
+%
 %   See also TEMPLATE_DETECT, RESAMPLE_MATRIX, FILTER_ENERGY_PADDED.
   t = tic;
   [r, c] = size(image);
   h = model.h;
-  m = max(1, round(r / scale));
-  n = max(1, round(c / scale));
-  A = resample_matrix(m, r, h, m + 2 * h);
-  B = resample_matrix(n, c, h, n + 2 * h);
-  padded = (A * (image - mean(image(:)))) * B.';      % sparse * full first: the quicker order
-  R = filter_energy_padded(padded, bank, m, n, 'single');
+  floorFraction = model.floorFraction;
+  if nargin < 5
+    [m, n, A, B] = level_resampling(model, r, c, scale);
+    padded = (A * (image - mean(image(:)))) * B.';      % sparse * full first: the quicker order
+  else
+    m = part.m;
+    n = part.n;
+    A = part.A(part.rows(1):part.rows(2) + 2 * h, :);    % padded rows of the part and its border
+    B = part.B(part.cols(1):part.cols(2) + 2 * h, :);
+    pr = touched(A);
+    pc = touched(B);
+    padded = (A(:, pr) * (image(pr, pc) - part.mean)) * B(:, pc).';
+    floorFraction = part.floorFraction;
+  end
+  mp = size(padded, 1) - 2 * h;
+  np = size(padded, 2) - 2 * h;
+  R = filter_energy_padded(padded, bank, mp, np, 'single');
   level.filtering = toc(t);
   t = tic;
   O = model.O;
-  equalize_f32(m, n, O, model.margin, model.halfWindow, model.halfWindow, R, model.floorFraction);
-  saturate(1, m, n, O, model.saturation, R);
+  if nargin >= 5
+    [level.largestMean, level.smallestMean] = local_mean_range(R, model);
+    if isfield(part, 'meansOnly') && part.meansOnly
+      level.plugins = toc(t);
+      return;
+    end
+  end
+  equalize_f32(mp, np, O, model.margin, model.halfWindow, model.halfWindow, R, floorFraction);
+  saturate(1, mp, np, O, model.saturation, R);
   level.plugins = toc(t);
   level.R = R;
-  level.image = padded(h + 1:h + m, h + 1:h + n);
+  level.image = padded(h + 1:h + mp, h + 1:h + np);
   level.m = m;
   level.n = n;
   level.sx = r / m;
   level.sy = c / n;
+end
+
+function span = touched(A)
+  % The run of input samples that the rows of the sparse matrix A read.
+  [~, j] = find(A);
+  span = min(j):max(j);
+end
+
+function [largest, smallest] = local_mean_range(R, model)
+  % The extremes of the local mean energy per map over the positions where
+  % EQUALIZE_F32 computes it (its border copies them), in double.
+  [m, n] = size(R{1});
+  w = model.halfWindow;
+  edge = w + model.margin;
+  largest = -Inf;
+  smallest = Inf;
+  if m <= 2 * edge || n <= 2 * edge
+    return;
+  end
+  E = zeros(m, n);
+  for o = 1:numel(R)
+    E = E + double(R{o});
+  end
+  I = zeros(m + 1, n + 1);
+  I(2:end, 2:end) = cumsum(cumsum(E, 1), 2);
+  x = edge + 1:m - edge;                         % 1-based window centres
+  y = edge + 1:n - edge;
+  W = I(x + w + 1, y + w + 1) - I(x - w, y + w + 1) - I(x + w + 1, y - w) + I(x - w, y - w);
+  L = W / ((2 * w + 1) ^ 2 * numel(R));
+  largest = max(L(:));
+  smallest = min(L(:));
 end

@@ -8,7 +8,8 @@ function tests = test_template()
            @stored_threshold_finds_an_object_between_the_scales, @scores_mean_the_same_in_every_photograph, ...
            @suppression_keeps_the_best_of_overlapping_boxes, @image_smaller_than_the_model_gives_nothing, ...
            @every_image_size_gives_its_detections, @default_scales_follow_the_examples_size, ...
-           @appearance_map_is_the_correlation_of_each_window, @bad_input_gives_its_error, ...
+           @appearance_map_is_the_correlation_of_each_window, @tiles_find_what_the_whole_level_finds, ...
+           @bad_input_gives_its_error, ...
            @bad_model_fields_are_named, @bad_background_gives_its_error};
 end
 
@@ -269,6 +270,42 @@ function appearance_map_is_the_correlation_of_each_window()
   end
 end
 
+function tiles_find_what_the_whole_level_finds()
+  % Levels cut into many tiles (cores of 48 positions, so every stage's
+  % reach crosses a tile's edge) give the detections of whole levels, with
+  % the default scores and the standardised ones, at several angles, with
+  % a flat band whose local means fall below the level's floor. The
+  % scores may differ by rounding only: the filtering's FFTs and the
+  % equalization's single-precision running sums are taken over other
+  % extents, so the tiles' responses round otherwise; the running sums'
+  % error grows with the extent they start from and is largest for weak
+  % windows, whose local means lie near the floor. Local maxima far below
+  % the threshold tie with a neighbour up to that rounding, so they are
+  % compared down to a score of -6 only.
+  model = fixture_model();
+  scene = draw_object(ground(150, 190, 13), 70, 120, 1.25 * 36, 0);
+  scene = draw_object(scene, 100, 45, 40, pi / 8);
+  scene(1:30, :) = 0.3;                      % flat: divided by the level's floor
+  cases = {  % options, largest score difference allowed
+    {}, 1e-3;
+    {'normalize', true}, 1e-3;
+    {'normalize', true, 'appearance', 0}, 1e-3;
+    {'threshold', -6, 'maxDetections', Inf, 'overlap', 1, 'inside', 1}, 5e-3};  % 76 local maxima, weak ones among them
+  % The template's score and the correlation, as the calibration weighs
+  % them into the log-odds.
+  scale = [abs(model.scoring.weights(1:2)), 1];
+  for k = 1:size(cases, 1)
+    common = [cases{k, 1}, {'rotations', [-pi / 8, 0, pi / 8], 'scales', [0.75 1.25]}];
+    [whole, ~, wholeFeatures] = template_detect(model, scene, common{:});
+    [tiled, ~, tiledFeatures] = template_detect(model, scene, common{:}, 'tileSize', 48);
+    if isempty(whole) || ~isequal(size(tiled), size(whole)) || ~isequal(tiled(:, 1:6), whole(:, 1:6)) || ...
+       max(abs(tiled(:, 7) - whole(:, 7))) > cases{k, 2} || max(max(abs(tiledFeatures - wholeFeatures) .* scale)) > cases{k, 2}
+      error('case %d: tiles give %d detections, whole levels %d; largest score difference %g', k, size(tiled, 1), ...
+            size(whole, 1), max([0; abs(tiled(1:min(end, size(whole, 1)), 7) - whole(1:min(end, size(tiled, 1)), 7))]));
+    end
+  end
+end
+
 function bad_input_gives_its_error()
   model = fixture_model();
   broken = rmfield(model, 'weight');
@@ -291,6 +328,8 @@ function bad_input_gives_its_error()
     @() template_detect(setfield(model, 'appearance', zeros(3)), zeros(50)), 'template_detect:badModel', 'appearance';
     @() template_detect(model, zeros(50), 'appearance', -1), 'template_detect:badOption', 'appearance';
     @() template_detect(42, zeros(50)), 'template_detect:badModel', 'struct';
+    @() template_detect(model, sparse(template_pixel_limit() + 1, 1)), 'template_detect:tooLarge', '268435457 x 1';   % its size alone is read
+    @() template_detect(model, zeros(50), 'tileSize', 0), 'template_detect:badOption', 'tileSize';
     @() template_draw(broken, zeros(50), zeros(0, 7)), 'template_draw:badModel', 'weight';
     @() template_draw(model, zeros(50), zeros(1, 6)), 'template_draw:badDetections', 'M x 7';
     @() template_detect_files(model, 42), 'template_detect_files:badFiles', 'names'};
