@@ -20,20 +20,22 @@
 # DETECT_COMMAND to its bin/detect.sh (`pkg list` shows the package folder).
 # Number the array from 1 (--array=1-N, no step): task I is shard I/N.
 #
-# Memory and time: the batch command's peak resident set (GNU time's
-# "Maximum resident set size" of `bash scripts/detect.sh face_model.mat
-# PHOTO`, one process, --jobs 1, a face model learned with template_learn's
-# defaults, default scales, one angle) was measured at 0.36 GB for a 512 x 512
-# photograph (2.7 s), 1.9 GB for 1600 x 1200 (2 Mpixel, 21 s) and 12.8 GB for
-# 4000 x 3000 (12 Mpixel, a phone camera's, 225 s; the times on a busy
-# machine): about 1.05 GB per Mpixel of the largest photograph, plus 0.1 GB.
-# 16G covers 12-Mpixel photographs; for photographs of at most 2 Mpixel,
-# --mem=3G is enough. --jobs J needs J times as much.
+# Memory and time: template_detect scores each level in tiles of at most
+# 1024 x 1024 positions, so its memory no longer grows with the pyramid. Peak
+# resident set of one octave-cli process (GNU time's "Maximum resident set
+# size", a face model learned with template_learn's defaults, default scales,
+# one angle, one core): 0.49 GB for 512 x 512 (3.5 s), 0.78 GB for
+# 1500 x 2000 (3 Mpixel, 55 s), 0.82 GB for 4000 x 3000 (12 Mpixel, a phone
+# camera's, 245 s). Before the tiles the same photographs took 0.9, 6.4 and
+# about 13 GB. Beyond the tiles each photograph's own copies grow with its
+# pixels (the decoded file, the grey doubles: about 20 bytes a pixel, 1 GB
+# for 50 Mpixel), so 4G covers photographs up to 50 Mpixel and leaves room.
+# --jobs J needs J times as much.
 #
 #SBATCH --job-name=detect
 #SBATCH --array=1-16
 #SBATCH --cpus-per-task=1
-#SBATCH --mem=16G
+#SBATCH --mem=4G
 #SBATCH --time=02:00:00
 #SBATCH --output=detect_%A_%a.log
 set -euo pipefail
