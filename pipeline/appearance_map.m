@@ -58,10 +58,3 @@ function F = appearance_spectrum(appearance, N1, N2)
   end
   store(end + 1) = struct('key', key, 'F', F);
 end
-
-function S = window_sums(A, X, Y)
-  [m, n] = size(A);
-  I = zeros(m + 1, n + 1);
-  I(2:end, 2:end) = cumsum(cumsum(A, 1), 2);
-  S = I(X + 1:m + 1, Y + 1:n + 1) - I(1:m - X + 1, Y + 1:n + 1) - I(X + 1:m + 1, 1:n - Y + 1) + I(1:m - X + 1, 1:n - Y + 1);
-end

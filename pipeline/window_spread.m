@@ -15,14 +15,7 @@ function D = window_spread(image, X, Y, refX, refY)
     return;
   end
   image = image - mean(image(:));          % running sums of smaller numbers round less
-  S1 = running_window_sums(image, X, Y);
-  S2 = running_window_sums(image .* image, X, Y);
+  S1 = window_sums(image, X, Y);
+  S2 = window_sums(image .* image, X, Y);
   D(refX:refX + m - X, refY:refY + n - Y) = sqrt(max(0, S2 / (X * Y) - (S1 / (X * Y)) .^ 2));
-end
-
-function S = running_window_sums(A, X, Y)
-  [m, n] = size(A);
-  I = zeros(m + 1, n + 1);
-  I(2:end, 2:end) = cumsum(cumsum(A, 1), 2);
-  S = I(X + 1:m + 1, Y + 1:n + 1) - I(1:m - X + 1, Y + 1:n + 1) - I(X + 1:m + 1, 1:n - Y + 1) + I(1:m - X + 1, 1:n - Y + 1);
 end
