@@ -52,7 +52,7 @@ function bench_detect(runs, varargin)
     opts.(varargin{k}) = varargin{k + 1};
   end
   here = fileparts(mfilename('fullpath'));
-  addpath(fullfile(here, '..', 'pipeline'), fullfile(here, 'peers'));
+  addpath(fullfile(here, '..', 'pipeline'), fullfile(here, '..', 'pipeline', 'private'), fullfile(here, 'peers'));
   d = default_data_dir();
   split = face_split(d, 50, 1);                        % the main job's training faces
   file = fullfile(d, 'astronaut.png');

@@ -25,7 +25,7 @@ function bench_filtering(rounds)
     rounds = 5;
   end
   here = fileparts(mfilename('fullpath'));
-  addpath(fullfile(here, '..', 'pipeline'));
+  addpath(fullfile(here, '..', 'pipeline'), fullfile(here, '..', 'pipeline', 'private'));
   if exist('oriented_energy') ~= 3 %#ok<EXIST>
     error('bench_filtering:notBuilt', 'bench_filtering: the oriented_energy plug-in is not on the path.');
   end

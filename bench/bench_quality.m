@@ -59,14 +59,14 @@ function results = bench_quality(varargin)
 %     devSeed     seed of the development scenes (200)
 %
 %   Example (from the repository root, after the build):
-%     octave-cli --no-history --eval "addpath('build/mex', 'pipeline', 'examples', 'bench'); bench_quality('outDir', '/tmp/bq')"
+%     octave-cli --no-history --eval "addpath('build/mex', 'pipeline', 'bench'); bench_quality('outDir', '/tmp/bq')"
 %
 %   A benchmark, not a test: it asserts nothing.
 %
 %   See also RUN_PIPELINE, TEMPLATE_LEARN, TEMPLATE_DETECT, BENCH_DETECT.
   here = fileparts(mfilename('fullpath'));
   root = fullfile(here, '..');
-  addpath(fullfile(root, 'pipeline'), fullfile(root, 'examples'), fullfile(here, 'peers'));
+  addpath(fullfile(root, 'pipeline'), fullfile(root, 'pipeline', 'private'), fullfile(here, 'peers'));
   opts = struct('outDir', fullfile(pwd, 'bench_quality_out'), 'quick', false, 'mainScenes', 6, ...
                 'devScenes', 12, 'sets', {{'main', 'dev', 'astronaut', 'nofaces', 'coins', 'nocoins'}}, ...
                 'detectors', {{'template', 'hog', 'haar'}}, 'angles', [], 'hogRank', -1, ...

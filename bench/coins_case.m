@@ -16,7 +16,7 @@ function r = coins_case(learnOptions, detectOptions)
   if nargin < 1, learnOptions = {}; end
   if nargin < 2, detectOptions = {}; end
   here = fileparts(mfilename('fullpath'));
-  addpath(fullfile(here, '..', 'pipeline'));
+  addpath(fullfile(here, '..', 'pipeline'), fullfile(here, '..', 'pipeline', 'private'));
   d = default_data_dir();
   img = load_photo(d, 'coins.png');
   truth = coin_boxes();

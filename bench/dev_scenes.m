@@ -23,7 +23,7 @@ function r = dev_scenes(split, photographs, learnOptions, detectOptions)
   if nargin < 3, learnOptions = {}; end
   if nargin < 4, detectOptions = {}; end
   here = fileparts(mfilename('fullpath'));
-  addpath(fullfile(here, '..', 'pipeline'));
+  addpath(fullfile(here, '..', 'pipeline'), fullfile(here, '..', 'pipeline', 'private'));
   d = default_data_dir();
   faces = face_split(d, 50, 1);                        % the main job's training faces
   held = faces.trainIdx(50 - 10 * split + (1:10));

@@ -42,7 +42,7 @@ function result = run_pipeline(varargin)
 %   the cascade's), the astronaut result, the timings and the pictures.
 %
 %   Example (from the repository root, after building build/mex):
-%     addpath build/mex examples
+%     addpath build/mex pipeline
 %     r = run_pipeline('outDir', '/tmp/faces', 'elements', 40);
 %
 %   Errors (run_pipeline:<reason>): unknownOption, badOptions, badOption
@@ -50,7 +50,6 @@ function result = run_pipeline(varargin)
 %
 %   See also TEMPLATE_LEARN, TEMPLATE_DETECT, TEMPLATE_DRAW.
   here = fileparts(mfilename('fullpath'));
-  addpath(fullfile(here, '..', 'pipeline'));
   defaults = struct('dataDir', '', 'outDir', fullfile(pwd, 'pipeline_out'), ...
                     'orientations', 8, 'elements', 60, 'positionShift', 2, 'orientationShift', 1, ...
                     'halfSize', 6, 'trainFaces', 50, 'testFaces', Inf, 'testNonfaces', Inf, ...
@@ -300,7 +299,7 @@ end
 function [boxes, seconds] = run_cascade(here, files)
   % Boxes of the LBP cascade (one cell per file) and its seconds per file.
   list = [tempname() '.txt'];
-  script = fullfile(here, 'cascade_reference.py');
+  script = fullfile(here, '..', 'examples', 'cascade_reference.py');
   command = sprintf('/usr/bin/python3 "%s" %s 2>&1', script, strjoin(cellfun(@(f) ['"' f '"'], files, 'UniformOutput', false), ' '));
   [status, out] = system(command);
   if status ~= 0

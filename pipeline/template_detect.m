@@ -100,7 +100,7 @@ function [dets, info, features] = template_detect(model, image, varargin)
   clock0 = tic;
   template_check_model(model, caller);
   check_pixel_count(image, caller);
-  image = template_gray(image, caller, 'IMAGE');
+  image = gray_image(image, caller, 'IMAGE');
   defaults = struct('scales', [], 'rotations', 0, 'threshold', [], 'overlap', 0.3, ...
                     'maxDetections', 50, 'normalize', false, 'appearance', 0.5, 'inside', 0.7, 'tileSize', 1024);
   rules = {'scales', 'reals', 1e-3, 1e3; 'rotations', 'reals', -Inf, Inf; ...
@@ -240,7 +240,7 @@ function [largest, times] = tile_largest_mean(model, bank, image, scale, tile, s
   part.rows = tile.part(1, :);
   part.cols = tile.part(2, :);
   part.meansOnly = true;
-  level = template_level(model, bank, image, scale, part);
+  level = level_maps(model, bank, image, scale, part);
   times.filtering = times.filtering + level.filtering;
   times.plugins = times.plugins + level.plugins;
   largest = level.largestMean;
@@ -250,14 +250,14 @@ function [maps, times] = tile_maps(model, bank, image, scale, tile, shared, turn
   % The template's score for every angle, the correlation and the spread
   % at the tile's positions TILE.ext of the level.
   if tile.whole
-    level = template_level(model, bank, image, scale);
+    level = level_maps(model, bank, image, scale);
     level.largestMean = NaN;
     level.smallestMean = NaN;
   else
     part = shared;
     part.rows = tile.part(1, :);
     part.cols = tile.part(2, :);
-    level = template_level(model, bank, image, scale, part);
+    level = level_maps(model, bank, image, scale, part);
   end
   times.filtering = times.filtering + level.filtering;
   t = tic;

@@ -24,7 +24,7 @@ function picture = template_draw(model, image, dets)
 %   See also TEMPLATE_DETECT, RENDER_MODEL.
   caller = 'template_draw';
   template_check_model(model, caller);
-  grey = template_gray(image, caller, 'IMAGE');
+  grey = gray_image(image, caller, 'IMAGE');
   check_detections(dets);
   if size(image, 3) == 3
     picture = template_colour(image);
@@ -42,7 +42,7 @@ function picture = template_draw(model, image, dets)
     if k > 1
       colour = colours(2 + mod(k - 2, size(colours, 1) - 1), :);
     end
-    level = template_level(model, bank, grey, d(6));
+    level = level_maps(model, bank, grey, d(6));
     % The reference position in the level, from the box's top-left corner.
     px = round((d(2) - 0.5) / level.sx + model.refX);
     py = round((d(1) - 0.5) / level.sy + model.refY);

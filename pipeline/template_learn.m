@@ -28,7 +28,7 @@ function model = template_learn(images, varargin)
 %                         threshold, or a folder name (its .png, .jpg,
 %                         .jpeg and .tif files, in any case); '' (the
 %                         default) takes seven photographs packaged with
-%                         the sample data (TEMPLATE_PHOTOGRAPHS: brick,
+%                         the sample data (BACKGROUND_PHOTOGRAPHS: brick,
 %                         grass, gravel, moon, the Hubble deep field, a
 %                         tissue section, a launch pad), which hold no
 %                         faces, animals, coins, text or vehicles; pass
@@ -146,7 +146,7 @@ function model = template_learn(images, varargin)
   % Examples: grey, one size, resampled to the working size.
   examples = cell(1, numel(images));
   for k = 1:numel(images)
-    examples{k} = template_gray(images{k}, caller, sprintf('example %d', k));
+    examples{k} = gray_image(images{k}, caller, sprintf('example %d', k));
   end
   exampleSize = size(examples{1});
   for k = 1:numel(examples)
@@ -194,7 +194,7 @@ function model = template_learn(images, varargin)
     train = [examples, cellfun(@double, mirror_images(examples), 'UniformOutput', false)];
   end
   R = image_responses(train, bank, responseOptions{:});
-  t = learn_template(R, bank, table, K, L, S);
+  t = pursue_template(R, bank, table, K, L, S);
 
   % Threshold: the score that best separates the examples from background
   % patches, each searched near its centre as a detection would be.
@@ -331,7 +331,7 @@ function [photos, originals] = background_photos(background, caller, smallest)
   % on its smaller side, for turned patches of the working size to fit.
   if ischar(background) && isempty(background)
     folder = default_data_dir();
-    background = read_photographs(folder, template_photographs(), caller);
+    background = read_photographs(folder, background_photographs(), caller);
   elseif ischar(background) && isrow(background)
     folder = background;
     if ~exist(folder, 'dir')
@@ -354,7 +354,7 @@ function [photos, originals] = background_photos(background, caller, smallest)
     elseif isnumeric(img) && ndims(img) == 3 && size(img, 3) == 2
       img = img(:, :, 1);
     end
-    img = template_gray(img, caller, sprintf('background photograph %d', k));
+    img = gray_image(img, caller, sprintf('background photograph %d', k));
     if min(size(img)) < smallest
       error([caller ':badBackground'], '%s: background photograph %d is %d x %d; with this working size each must be at least %d on its smaller side', ...
             caller, k, size(img, 1), size(img, 2), smallest);

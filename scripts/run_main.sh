@@ -16,4 +16,4 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKERNELS_BUILD_TESTS=OFF > build
   { cat build/configure.log; exit 1; }
 cmake --build build -j "$(nproc)" > build/build.log 2>&1 || { tail -50 build/build.log; exit 1; }
 options=${1:-}
-octave-cli --no-gui --quiet --norc --no-history --eval "addpath('$root/build/mex'); addpath('$root/examples'); run_pipeline('outDir', '$root/pipeline_out'${options:+, $options});"
+octave-cli --no-gui --quiet --norc --no-history --eval "addpath('$root/build/mex'); addpath('$root/pipeline'); run_pipeline('outDir', '$root/pipeline_out'${options:+, $options});"

@@ -1,6 +1,6 @@
-function names = template_photographs()
-%TEMPLATE_PHOTOGRAPHS  The packaged sample photographs that TEMPLATE_LEARN calibrates on by default.
-%   NAMES = TEMPLATE_PHOTOGRAPHS() lists the file names, in DEFAULT_DATA_DIR,
+function names = background_photographs()
+%BACKGROUND_PHOTOGRAPHS  The packaged sample photographs that TEMPLATE_LEARN calibrates on by default.
+%   NAMES = BACKGROUND_PHOTOGRAPHS() lists the file names, in DEFAULT_DATA_DIR,
 %   of the sample photographs that hold none of the objects a user is
 %   likely to look for (no people or faces, animals, coins, text, cups or
 %   vehicles): brick, grass and gravel textures, the moon's surface, the

@@ -1,6 +1,6 @@
-function g = template_gray(image, caller, what)
-%TEMPLATE_GRAY  An image argument as a grey double matrix in [0, 1].
-%   G = TEMPLATE_GRAY(IMAGE, CALLER, WHAT) accepts a real X x Y (grey) or
+function g = gray_image(image, caller, what)
+%GRAY_IMAGE  An image argument as a grey double matrix in [0, 1].
+%   G = GRAY_IMAGE(IMAGE, CALLER, WHAT) accepts a real X x Y (grey) or
 %   X x Y x 3 (RGB) array of class uint8, uint16, single or double, scales
 %   it to [0, 1] by its class (uint8 by 255, uint16 by 65535, floating
 %   point as it is) and turns RGB into grey with the weights 0.2989, 0.5870
@@ -37,10 +37,10 @@ function s = describe(v)
   end
 end
 
-%!assert(template_gray(uint8([0 51 255]), 'f', 'IMAGE'), [0 0.2 1])
-%!assert(template_gray(uint16([0 65535]), 'f', 'IMAGE'), [0 1])
-%!assert(template_gray(single([0.5 300]), 'f', 'IMAGE'), [0.5 300])
-%!assert(template_gray(cat(3, 1, 1, 1), 'f', 'IMAGE'), 0.9999, 1e-12)
-%!error <f: IMAGE must be a real uint8> template_gray(int8(1), 'f', 'IMAGE')
-%!error <X x Y x 3> template_gray(zeros(2, 2, 2), 'f', 'IMAGE')
-%!error <not finite> template_gray([1 NaN], 'f', 'IMAGE')
+%!assert(gray_image(uint8([0 51 255]), 'f', 'IMAGE'), [0 0.2 1])
+%!assert(gray_image(uint16([0 65535]), 'f', 'IMAGE'), [0 1])
+%!assert(gray_image(single([0.5 300]), 'f', 'IMAGE'), [0.5 300])
+%!assert(gray_image(cat(3, 1, 1, 1), 'f', 'IMAGE'), 0.9999, 1e-12)
+%!error <f: IMAGE must be a real uint8> gray_image(int8(1), 'f', 'IMAGE')
+%!error <X x Y x 3> gray_image(zeros(2, 2, 2), 'f', 'IMAGE')
+%!error <not finite> gray_image([1 NaN], 'f', 'IMAGE')

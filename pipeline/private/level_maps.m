@@ -1,6 +1,6 @@
-function level = template_level(model, bank, image, scale, part)
-%TEMPLATE_LEVEL  Oriented responses of one level of a detection pyramid.
-%   LEVEL = TEMPLATE_LEVEL(MODEL, BANK, IMAGE, SCALE) resamples the grey
+function level = level_maps(model, bank, image, scale, part)
+%LEVEL_MAPS  Oriented responses of one level of a detection pyramid.
+%   LEVEL = LEVEL_MAPS(MODEL, BANK, IMAGE, SCALE) resamples the grey
 %   double IMAGE (R x C) by 1/SCALE, so that an object SCALE times the
 %   model's working size becomes the working size, and computes the
 %   level's responses as TEMPLATE_LEARN computed the examples': filter
@@ -17,7 +17,7 @@ function level = template_level(model, bank, image, scale, part)
 %     filtering  seconds spent resampling and filtering
 %     plugins    seconds spent in EQUALIZE_F32 and SATURATE
 %
-%   LEVEL = TEMPLATE_LEVEL(MODEL, BANK, IMAGE, SCALE, PART) computes the
+%   LEVEL = LEVEL_MAPS(MODEL, BANK, IMAGE, SCALE, PART) computes the
 %   level's rows PART.rows(1) .. PART.rows(2) and columns PART.cols(1) ..
 %   PART.cols(2) only, resampled from the pixels of IMAGE they need (the
 %   level's resampling matrices PART.A and PART.B, LEVEL_RESAMPLING, and

@@ -1,6 +1,6 @@
-function template = learn_template(R, bank, table, K, L, S)
-%LEARN_TEMPLATE  Learn a deformable template from aligned training images.
-%   TEMPLATE = LEARN_TEMPLATE(R, BANK, TABLE, K, L, S) runs JOINT_PURSUIT
+function template = pursue_template(R, bank, table, K, L, S)
+%PURSUE_TEMPLATE  Learn a deformable template from aligned training images.
+%   TEMPLATE = PURSUE_TEMPLATE(R, BANK, TABLE, K, L, S) runs JOINT_PURSUIT
 %   on the N x O response grid R of N aligned training images of one size
 %   X x Y (from IMAGE_RESPONSES), with the stamps and overlap masks of BANK,
 %   the calibration TABLE (CALIBRATION_TABLE), K elements, and shift limits
@@ -24,8 +24,8 @@ function template = learn_template(R, bank, table, K, L, S)
   [X, Y] = size(R{1});
   h = bank.h;
   if X < 2 * L + 2 * h + 3 || Y < 2 * L + 2 * h + 3
-    error('learn_template:tooSmall', ...
-          'learn_template: %d x %d maps are too small for L = %d and h = %d (the interior needs %d positions on each axis)', ...
+    error('pursue_template:tooSmall', ...
+          'pursue_template: %d x %d maps are too small for L = %d and h = %d (the interior needs %d positions on each axis)', ...
           X, Y, L, h, 2 * L + 2 * h + 3);
   end
   work = copy_maps(R);                     % joint_pursuit inhibits these in place

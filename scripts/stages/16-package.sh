@@ -33,7 +33,7 @@ octave "
   installed = pkg('list', '$name');
   prefix = installed{1}.dir;
   lists = dir('$root/plugins/*.sources');
-  names = [regexprep({lists.name}, '\.sources\$', ''), {'alloc_map_grid', 'read_npy', 'run_pipeline'}];
+  names = [regexprep({lists.name}, '\.sources\$', ''), {'alloc_map_grid', 'template_detect', 'run_pipeline', 'run_demos'}];
   bad = 0;
   install_log = fileread('$work/install.log');
   for k = 1:numel(lists)

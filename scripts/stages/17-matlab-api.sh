@@ -33,7 +33,7 @@ octave-cli --no-gui --quiet --norc --no-history --eval "
   rmdir(empty);
   addpath('$root/toolbox'); orientkernels_setup('$out/mex');
   if ~strcmp(which('peak_pool'), '$out/mex/peak_pool.mex'), bad = bad + 1; printf('peak_pool is %s\n', which('peak_pool')); end
-  if exist('read_npy') ~= 2 || exist('run_pipeline') ~= 2, bad = bad + 1; disp('pipeline or examples not on the path'); end
+  if exist('template_detect') ~= 2 || exist('run_pipeline') ~= 2, bad = bad + 1; disp('pipeline or examples not on the path'); end
   printf('setup: %d passed, %d failed\n', 4 - bad, bad); exit(bad > 0);"
 OCTAVE_SUITE_LABEL=r2018a-suite bash scripts/octave_suite.sh "addpath('$root'); orientkernels_setup('$out/mex');"
 

@@ -100,7 +100,7 @@ done
 # The fixture: a small model and a few photographs, a quarter of their size,
 # and an image smaller than the model (its row has empty fields).
 octave-cli --no-gui --quiet --norc --no-history --eval "
-  addpath('$TEMPLATE_MEX_DIR'); addpath('$root/pipeline');
+  addpath('$TEMPLATE_MEX_DIR'); addpath('$root/pipeline', '$root/pipeline/private');
   model = template_example();
   save('$work/model.mat', 'model', '-v7');
   names = {'astronaut.png', 'coffee.png', 'chelsea.png', 'camera.png', 'coins.png', 'rocket.jpg', 'page.png'};

@@ -5,7 +5,7 @@ function tests = test_batch()
 %   shell command runs on the plug-ins this suite has on its path
 %   (TEMPLATE_MEX_DIR), so it runs on the installed package's too.
   here = fileparts(mfilename('fullpath'));
-  addpath(fullfile(here, '..', '..', 'pipeline'));
+  addpath(fullfile(here, '..', '..', 'pipeline'), fullfile(here, '..', '..', 'pipeline', 'private'));
   tests = {@parallel_jobs_give_the_detections_of_one_job, @missing_file_keeps_every_other_row, ...
            @shards_take_their_share, @bad_calls_fail_before_any_row, @crlf_list_reads_as_arguments, ...
            @rerun_skips_the_files_done, @file_without_detection_has_an_empty_row};

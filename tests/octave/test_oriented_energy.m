@@ -5,7 +5,7 @@ function tests = test_oriented_energy()
 %   the same bits at every thread count, and the bad calls. Where the
 %   plug-in is not built (no FFTW), the group runs the M-code path alone.
   here = fileparts(mfilename('fullpath'));
-  addpath(fullfile(here, '..', '..', 'pipeline'));
+  addpath(fullfile(here, '..', '..', 'pipeline'), fullfile(here, '..', '..', 'pipeline', 'private'));
   if exist('oriented_energy') ~= 3 %#ok<EXIST>
     tests = {@m_code_stands_in};
     return;
@@ -117,7 +117,7 @@ function same_bits_at_every_thread_count()
 end
 
 function maps_own_their_data()
-  % template_level passes the maps on to plug-ins that write in place.
+  % level_maps passes the maps on to plug-ins that write in place.
   bank = filter_bank(8, 6);
   E = filter_energy(rand(30, 40), bank, 'single');
   saturate(1, 30, 40, 8, 6, E);

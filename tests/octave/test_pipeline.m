@@ -3,7 +3,7 @@ function tests = test_pipeline()
 %   the plug-ins chained on one synthetic fixture as the pipeline calls them,
 %   and the whole example on a small subset of the real sample data.
   here = fileparts(mfilename('fullpath'));
-  addpath(fullfile(here, '..', '..', 'pipeline'));
+  addpath(fullfile(here, '..', '..', 'pipeline'), fullfile(here, '..', '..', 'pipeline', 'private'));
   addpath(fullfile(here, '..', '..', 'examples'));
   tests = {@read_npy_orders_and_types, @read_npy_rejects_bad_files, ...
            @calibration_table_of_known_densities, @overlap_masks_zero_where_filters_overlap, ...
@@ -247,7 +247,7 @@ function plugins_chained_on_a_fixture()
   % horizontal side (rows 12-13 or 34-35) orientation 0, on a vertical one
   % (columns 12-13 or 38-39) orientation O/2, each within the S orientation
   % steps the pooling reaches (ties go to the lowest orientation).
-  t = learn_template(R, bank, table, K, L, S);
+  t = pursue_template(R, bank, table, K, L, S);
   if numel(t.x) ~= K || any(t.x < L + h + 2 | t.x > X - L - h - 1) || any(t.y < L + h + 2 | t.y > Y - L - h - 1)
     error('elements outside the interior');
   end
@@ -269,7 +269,7 @@ function plugins_chained_on_a_fixture()
   if any(t.weight <= 0) || max(t.common(:)) <= 0 || any(cellfun(@(c) max(c(:)), t.deformed) <= 0)
     error('weights or canvases empty');
   end
-  assert_bits(R, image_responses(images, bank), 'learn_template left its responses alone');
+  assert_bits(R, image_responses(images, bank), 'pursue_template left its responses alone');
 
   % peak_pool + match_score: on a copy shifted by (3, -2) the peak moves by
   % the shift (within the pooling's reach); on noise the score is lower.
