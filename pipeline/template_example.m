@@ -32,4 +32,6 @@ end
 %!test
 %! [model, scene, box] = template_example();
 %! dets = template_detect(model, scene, 'threshold', -Inf, 'maxDetections', 1);
-%! assert(box_overlap(dets(1, 1:4), box) >= 0.5);
+%! a = dets(1, 1:4);
+%! inter = prod(max(0, min(a(1:2) + a(3:4), box(1:2) + box(3:4)) - max(a(1:2), box(1:2))));
+%! assert(inter / (prod(a(3:4)) + prod(box(3:4)) - inter) >= 0.5);   % intersection over union

@@ -7,7 +7,8 @@ function tests = test_pipeline()
   addpath(fullfile(here, '..', '..', 'examples'));
   tests = {@read_npy_orders_and_types, @read_npy_rejects_bad_files, ...
            @calibration_table_of_known_densities, @overlap_masks_zero_where_filters_overlap, ...
-           @plugins_chained_on_a_fixture, @pipeline_on_a_small_subset, @pipeline_checks_its_options_first};
+           @plugins_chained_on_a_fixture, @pipeline_on_a_small_subset, @pipeline_checks_its_options_first, ...
+           @private_helpers_pass_their_own_tests};
 end
 
 % ---------------------------------------------------------------- helpers
@@ -349,4 +350,22 @@ function pipeline_checks_its_options_first()
   for k = 1:size(cases, 1)
     expect_error(@() run_pipeline('dataDir', tempname(), 'outDir', tempname(), cases{k, 1}{:}), cases{k, 2}, cases{k, 3});
   end
+end
+
+function private_helpers_pass_their_own_tests()
+  % pkg test runs the %! blocks of the functions on the path only; those of
+  % the private helpers run here.
+  folder = fullfile(fileparts(mfilename('fullpath')), '..', '..', 'pipeline', 'private');
+  files = dir(fullfile(folder, '*.m'));
+  tested = 0;
+  for k = 1:numel(files)
+    file = fullfile(folder, files(k).name);
+    if isempty(regexp(fileread(file), '(^|\n)%!', 'once'))
+      continue;
+    end
+    [passed, total] = test(file, 'quiet');
+    assert(total > 0 && passed == total, '%s: %d of %d of its own tests pass', files(k).name, passed, total);
+    tested = tested + 1;
+  end
+  assert(tested > 0, 'no private helper carries tests of its own');
 end
