@@ -84,8 +84,10 @@ function object_found_at_its_scale_and_angle()
   if box_overlap(best(1:4), truth) < 0.5 || best(6) ~= 1.5 || abs(best(5) - pi / 8) > 1e-12
     error('best detection %s, want the box %s at scale 1.5 and angle pi/8', mat2str(best, 4), mat2str(truth, 4));
   end
-  if ~all(isfield(info, {'filtering', 'plugins', 'suppression'})) || ~isequal(info.scales, [1 1.25 1.5 1.75])
-    error('the stage times or scales are missing');
+  seconds = cellfun(@(f) info.(f), {'scoring', 'candidates', 'total'}, 'UniformOutput', false);
+  if ~isequal(fieldnames(info)', {'scales', 'scoring', 'candidates', 'total'}) || ~isequal(info.scales, [1 1.25 1.5 1.75]) || ...
+     ~all(cellfun(@(v) isscalar(v) && isfinite(v) && v >= 0, seconds))
+    error('INFO has the fields %s and scales %s', strjoin(fieldnames(info)', ', '), mat2str(info.scales, 4));
   end
   % The picture: the input's size, RGB, coloured where the object is.
   picture = template_draw(model, scene, dets(1, :));
