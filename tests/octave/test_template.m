@@ -9,8 +9,10 @@ function tests = test_template()
            @suppression_keeps_the_best_of_overlapping_boxes, @image_smaller_than_the_model_gives_nothing, ...
            @every_image_size_gives_its_detections, @default_scales_follow_the_examples_size, ...
            @appearance_map_is_the_correlation_of_each_window, @tiles_find_what_the_whole_level_finds, ...
-           @bad_input_gives_its_error, ...
-           @bad_model_fields_are_named, @bad_background_gives_its_error};
+           @standardised_statistics_are_those_of_the_whole_level, @candidates_keep_the_best_in_position_order, ...
+           @search_fraction_covers_the_wanted_positions, @bad_input_gives_its_error, ...
+           @bad_model_fields_are_named, @bad_background_gives_its_error, ...
+           @help_lists_the_declared_options, @public_help_names_no_private_function};
 end
 
 % ---------------------------------------------------------------- fixture
@@ -50,6 +52,29 @@ function model = fixture_model()
                             'background', background, 'backgroundPatches', 12, 'mirror', false);
   end
   model = cached;
+end
+
+function names = help_options(name)
+  % The option names NAME's help lists: the 'name' entries that follow its
+  % "'name', value" call line, at the indentation of the first, up to the
+  % first blank line after them.
+  lines = strsplit(help(name), char(10));
+  start = find(~cellfun(@isempty, strfind(lines, '''name'', value')), 1);
+  names = {};
+  indent = [];
+  for k = start + 1:numel(lines)
+    if isempty(strtrim(lines{k}))
+      if ~isempty(names)
+        break;
+      end
+      continue;
+    end
+    hit = regexp(lines{k}, '^(\s*)''(\w+)''', 'tokens', 'once');
+    if ~isempty(hit) && (isempty(indent) || numel(hit{1}) == indent)
+      indent = numel(hit{1});
+      names{end + 1} = hit{2}; %#ok<AGROW>
+    end
+  end
 end
 
 % ------------------------------------------------------------------ tests
@@ -304,6 +329,140 @@ function tiles_find_what_the_whole_level_finds()
        max(abs(tiled(:, 7) - whole(:, 7))) > cases{k, 2} || max(max(abs(tiledFeatures - wholeFeatures) .* scale)) > cases{k, 2}
       error('case %d: tiles give %d detections, whole levels %d; largest score difference %g', k, size(tiled, 1), ...
             size(whole, 1), max([0; abs(tiled(1:min(end, size(whole, 1)), 7) - whole(1:min(end, size(tiled, 1)), 7))]));
+    end
+  end
+end
+
+function standardised_statistics_are_those_of_the_whole_level()
+  % Sums taken over the tiles of a level, in any cut, give the mean and
+  % deviation of the whole level's maps, and of the standardised score
+  % they make with or without the correlation.
+  randn('state', 3);
+  T = single(5 + 2 * randn(30, 20));
+  C = 0.3 * randn(30, 20) + 0.2 * double(T);
+  cuts = {1:30, [1:7; 8:14; 15:21; 22:28], {1:4, 5:30}};
+  for weight = [0 0.5 2]
+    zT = (double(T(:)) - mean(double(T(:)))) / std(double(T(:)));
+    zC = (C(:) - mean(C(:))) / std(C(:));
+    z = zT + weight * zC;
+    for k = 1:numel(cuts)
+      parts = cuts{k};
+      if ~iscell(parts)
+        parts = num2cell(parts, 2);
+      end
+      parts{end} = parts{end}(1):30;              % the rows left over
+      sums = cell(1, numel(parts));
+      for i = 1:numel(parts)
+        t = double(T(parts{i}, :));
+        c = C(parts{i}, :);
+        sums{i} = {[numel(t), sum(t(:)), sum(t(:) .^ 2), sum(c(:)), sum(c(:) .^ 2), sum(t(:) .* c(:))]};
+      end
+      st = score_statistics(sums, weight);
+      st = st{1};
+      got = [st.meanT, st.stdT, st.meanC, st.stdC, st.centre, st.deviation];
+      want = [mean(double(T(:))), std(double(T(:))), mean(C(:)), std(C(:)), mean(z) * (weight > 0) + mean(double(T(:))) * (weight == 0), ...
+              std(z) * (weight > 0) + std(double(T(:))) * (weight == 0)];
+      if max(abs(got - want) ./ max(1, abs(want))) > 1e-10
+        error('weight %g, cut %d: statistics %s, want %s', weight, k, mat2str(got, 8), mat2str(want, 8));
+      end
+    end
+  end
+  % A constant map has deviation realmin, not 0 or NaN.
+  st = score_statistics({{[4, 8, 16, 0, 0, 0]}}, 0);
+  if st{1}.deviation ~= realmin || st{1}.centre ~= 2
+    error('a constant map gives centre %g and deviation %g', st{1}.centre, st{1}.deviation);
+  end
+end
+
+function candidates_keep_the_best_in_position_order()
+  % Each angle's maxima are taken in the order of the level's positions,
+  % the best LIMIT of them when there are more (a tie keeps the earlier
+  % position), each as the template's box in image pixels.
+  model = struct('size', [10 8], 'refX', 5, 'refY', 4);
+  level.sx = 2;
+  level.sy = 1.5;
+  %              px py score  T    C    D   key
+  level.peaks = {[7  4  1.0   11   0.1  1   30;
+                  5  4  3.0   12   0.2  2   10;
+                  6  9  2.0   13   0.3  3   20;
+                  9  5  3.0   14   0.4  4   15], zeros(0, 7)};
+  cases = {  % limit, rows of peaks kept, in order
+    10, [2 4 3 1];
+    2, [2 4];
+    3, [2 4 3]};
+  for k = 1:size(cases, 1)
+    [candidates, features] = level_candidates(model, level, 1.25, [0 0.5], cases{k, 1});
+    hit = level.peaks{1}(cases{k, 2}, :);
+    px = hit(:, 1);
+    py = hit(:, 2);
+    boxes = [(py - 4) * 1.5 + 0.5, (px - 5) * 2 + 0.5, repmat([8 * 1.5, 10 * 2], numel(px), 1)];
+    want = [boxes, repmat([0, 1.25], numel(px), 1), hit(:, 3)];
+    if ~isequal(candidates{1}, want) || ~isequal(features{1}, hit(:, 4:6)) || ~isequal(size(candidates{2}), [0 7])
+      error('limit %d: candidates %s, want %s', cases{k, 1}, mat2str(candidates{1}), mat2str(want));
+    end
+  end
+end
+
+function search_fraction_covers_the_wanted_positions()
+  % MATCH_SCORE's region for the fraction found covers the wanted runs and
+  % stays inside the map; one position less on the wider side would not.
+  cases = {  % m, n, rows, cols
+    10, 10, 1:10, 1:10;
+    11, 9, 1:11, 3:7;
+    100, 40, 20:30, 1:5;
+    100, 40, 90:100, 18:22;
+    7, 300, 4, 150:299;
+    64, 64, 33, 33};
+  region = @(n, F) [floor((n * 0.5 - n * F) + 0.5), floor((n * F + n * 0.5) + 0.5)];
+  for k = 1:size(cases, 1)
+    [m, n, rows, cols] = cases{k, :};
+    F = search_fraction(m, n, rows, cols);
+    a = region(m, F);
+    b = region(n, F);
+    if a(1) < 1 || b(1) < 1 || a(2) > m || b(2) > n || a(1) > rows(1) || a(2) < rows(end) || b(1) > cols(1) || b(2) < cols(end)
+      error('case %d: F %g gives rows %d .. %d and columns %d .. %d', k, F, a, b);
+    end
+    smaller = F - 1 / max(m, n);
+    a = region(m, smaller);
+    b = region(n, smaller);
+    if F > 0 && a(1) <= rows(1) && a(2) >= rows(end) && b(1) <= cols(1) && b(2) >= cols(end)
+      error('case %d: F %g is not the smallest; %g covers the positions too', k, F, smaller);
+    end
+  end
+end
+
+function help_lists_the_declared_options()
+  % The options each public function's help lists are those it declares,
+  % in the same order.
+  cases = {  % function, its table of options
+    'template_detect', template_detect_options();
+    'template_learn', template_learn_options();
+    'run_pipeline', run_pipeline_options();
+    'template_detect_files', template_detect_files_options()};
+  for k = 1:size(cases, 1)
+    listed = help_options(cases{k, 1});
+    declared = cases{k, 2}(:, 1)';
+    if ~isequal(listed, declared)
+      error('%s: the help lists %s; the table declares %s', cases{k, 1}, strjoin(listed, ', '), strjoin(declared, ', '));
+    end
+  end
+end
+
+function public_help_names_no_private_function()
+  % The help of a public function describes what it does, never a helper
+  % that a user cannot call.
+  here = fileparts(mfilename('fullpath'));
+  folder = fullfile(here, '..', '..', 'pipeline');
+  hidden = regexprep({dir(fullfile(folder, 'private', '*.m')).name}, '\.m$', '');
+  public = regexprep({dir(fullfile(folder, '*.m')).name}, '\.m$', '');
+  if isempty(hidden) || isempty(public)
+    error('no functions found in %s', folder);
+  end
+  for k = 1:numel(public)
+    text = help(public{k});
+    named = hidden(cellfun(@(h) ~isempty(regexpi(text, ['(?<![\w])' h '(?![\w])'], 'once')), hidden));
+    if ~isempty(named)
+      error('the help of %s names %s', public{k}, strjoin(named, ', '));
     end
   end
 end
