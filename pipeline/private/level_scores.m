@@ -113,7 +113,10 @@ function maps = tile_maps(model, search, image, scale, tile, shared)
   level.R = [];
   er = tile.ext{1} - tile.part(1, 1) + 1;             % the positions in the tile's maps
   ec = tile.ext{2} - tile.part(2, 1) + 1;
-  F = search_fraction(m, n, er, ec);
+  [F, pad] = search_fraction(m, n, er, ec);
+  if any(pad)
+    [pooled, m, n] = widened(pooled, pad);
+  end
   maps.T = cell(1, size(search.turned, 1));
   for a = 1:size(search.turned, 1)
     S = {NaN(m, n, 'single')};
@@ -122,7 +125,7 @@ function maps = tile_maps(model, search, image, scale, tile, shared)
     peakY = zeros(1, 1);
     match_score(1, m, n, O, model.K, search.turned{a, 1}, search.turned{a, 2}, search.turned{a, 3}, ...
                 model.weight, model.offset, pooled, S, peakScore, peakX, peakY, F);
-    maps.T{a} = S{1}(er, ec);
+    maps.T{a} = S{1}(er + pad(1), ec + pad(2));
   end
   clear pooled S;
   maps.C = zeros(numel(er), numel(ec));
@@ -132,6 +135,18 @@ function maps = tile_maps(model, search, image, scale, tile, shared)
   end
   D = window_spread(level.image, model.size(1), model.size(2), model.refX, model.refY);
   maps.D = D(er, ec);
+end
+
+function [grown, m, n] = widened(pooled, pad)
+  % The pooled maps with PAD(1) rows and PAD(2) columns of zeros on each
+  % side, m x n each.
+  [m0, n0] = size(pooled{1});
+  m = m0 + 2 * pad(1);
+  n = n0 + 2 * pad(2);
+  grown = alloc_map_grid(m, n, numel(pooled));
+  for o = 1:numel(pooled)
+    grown{o}(pad(1) + 1:pad(1) + m0, pad(2) + 1:pad(2) + n0) = pooled{o};
+  end
 end
 
 function sums = tile_sums(maps, tile)

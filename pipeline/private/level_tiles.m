@@ -44,7 +44,7 @@ function blocks = axis_plan(span, extent, halo, side)
   % cores of at most SIDE. Every part has the length of the longest core
   % with its overlap, moved inwards at the ends of the axis, so that the
   % filtering's and the correlation's transforms have one size per level.
-  count = ceil(numel(span) / side);
+  count = max(1, ceil(numel(span) / side));          % an infinite SIDE: one core
   edges = span(1) - 1 + round((0:count) * numel(span) / count);
   blocks = struct('core', {}, 'ext', {}, 'part', {});
   for k = 1:count

@@ -10,7 +10,7 @@ function tests = test_template()
            @every_image_size_gives_its_detections, @default_scales_follow_the_examples_size, ...
            @appearance_map_is_the_correlation_of_each_window, @tiles_find_what_the_whole_level_finds, ...
            @standardised_statistics_are_those_of_the_whole_level, @candidates_keep_the_best_in_position_order, ...
-           @search_fraction_covers_the_wanted_positions, @bad_input_gives_its_error, ...
+           @search_fraction_covers_the_wanted_positions, @long_narrow_levels_score_every_position, @bad_input_gives_its_error, ...
            @bad_model_fields_are_named, @bad_background_gives_its_error, ...
            @help_lists_the_declared_options, @public_help_names_no_private_function};
 end
@@ -405,28 +405,58 @@ end
 
 function search_fraction_covers_the_wanted_positions()
   % MATCH_SCORE's region for the fraction found covers the wanted runs and
-  % stays inside the map; one position less on the wider side would not.
-  cases = {  % m, n, rows, cols
-    10, 10, 1:10, 1:10;
-    11, 9, 1:11, 3:7;
-    100, 40, 20:30, 1:5;
-    100, 40, 90:100, 18:22;
-    7, 300, 4, 150:299;
-    64, 64, 33, 33};
+  % stays inside the map, widened where one axis is far longer than the
+  % other; without widening, one position less on the wider side would
+  % not cover them.
+  cases = {  % m, n, rows, cols, widened
+    10, 10, 1:10, 1:10, false;
+    11, 9, 1:11, 3:7, true;
+    100, 40, 20:30, 1:5, false;
+    100, 40, 90:100, 18:22, true;
+    7, 300, 4, 150:299, true;
+    3000, 40, 17:2985, 16:24, true;
+    64, 64, 33, 33, false};
   region = @(n, F) [floor((n * 0.5 - n * F) + 0.5), floor((n * F + n * 0.5) + 0.5)];
   for k = 1:size(cases, 1)
-    [m, n, rows, cols] = cases{k, :};
-    F = search_fraction(m, n, rows, cols);
+    [m, n, rows, cols, wide] = cases{k, :};
+    [F, pad] = search_fraction(m, n, rows, cols);
+    rows = rows + pad(1);
+    cols = cols + pad(2);
+    m = m + 2 * pad(1);
+    n = n + 2 * pad(2);
     a = region(m, F);
     b = region(n, F);
-    if a(1) < 1 || b(1) < 1 || a(2) > m || b(2) > n || a(1) > rows(1) || a(2) < rows(end) || b(1) > cols(1) || b(2) < cols(end)
-      error('case %d: F %g gives rows %d .. %d and columns %d .. %d', k, F, a, b);
+    if a(1) < 1 || b(1) < 1 || a(2) > m || b(2) > n || a(1) > rows(1) || a(2) < rows(end) || b(1) > cols(1) || b(2) < cols(end) || ...
+       any(pad) ~= wide
+      error('case %d: F %g, widened by %s, gives rows %d .. %d and columns %d .. %d', k, F, mat2str(pad), a, b);
     end
-    smaller = F - 1 / max(m, n);
+    smaller = F - 1 / min(m, n);                     % one position less on the shorter axis, or more on the longer
     a = region(m, smaller);
     b = region(n, smaller);
-    if F > 0 && a(1) <= rows(1) && a(2) >= rows(end) && b(1) <= cols(1) && b(2) >= cols(end)
+    if ~wide && F > 0 && a(1) <= rows(1) && a(2) >= rows(end) && b(1) <= cols(1) && b(2) >= cols(end)
       error('case %d: F %g is not the smallest; %g covers the positions too', k, F, smaller);
+    end
+  end
+end
+
+function long_narrow_levels_score_every_position()
+  % A level far longer than it is wide, in one tile (none: 'tileSize'
+  % Inf, or one larger than the level), finds the local maxima that small
+  % tiles find, its ends among them, their scores up to the rounding of
+  % weak windows (5e-3, as for tiles).
+  [model, scene] = template_example();
+  img = repmat(scene(:, 1:40), 16, 1);                % 1536 x 40: 9 columns of positions
+  every = {'scales', 1, 'threshold', -Inf, 'maxDetections', Inf, 'overlap', 1, 'inside', 1};
+  tiled = template_detect(model, img, every{:}, 'tileSize', 200);
+  if isempty(tiled) || min(tiled(:, 2)) > 8 || max(tiled(:, 2)) < size(img, 1) - 40
+    error('the tiles find local maxima in rows %g .. %g only', min(tiled(:, 2)), max(tiled(:, 2)));
+  end
+  for side = {Inf, 5000}
+    whole = template_detect(model, img, every{:}, 'tileSize', side{1});
+    if ~isequal(size(whole), size(tiled)) || ~isequal(sortrows(whole(:, 1:6)), sortrows(tiled(:, 1:6))) || ...
+       max(abs(sort(whole(:, 7)) - sort(tiled(:, 7)))) > 5e-3
+      error('tileSize %g: %d detections, in rows %g .. %g; tiles of 200 give %d', side{1}, size(whole, 1), ...
+            min([Inf; whole(:, 2)]), max([-Inf; whole(:, 2)]), size(tiled, 1));
     end
   end
 end
