@@ -72,12 +72,13 @@ function [dets, info, features] = template_detect(model, image, varargin)
 %                      part of an object found at a smaller scale
 %     'maxDetections'  at most this many detections (50; Inf for all)
 %     'tileSize'       each level's positions are scored in tiles of at
-%                      most this many positions a side (1024) with the
-%                      overlap every stage needs, so that memory is bounded
-%                      by the tile, not by the photograph; the detections
-%                      are those of whole levels up to rounding (the tiles'
-%                      FFTs and the equalization's single-precision running
-%                      sums are taken over other extents)
+%                      most this many positions a side (1024; Inf for
+%                      whole levels) with the overlap every stage needs,
+%                      so that memory is bounded by the tile, not by the
+%                      photograph; the detections are those of whole
+%                      levels up to rounding (the tiles' FFTs and the
+%                      equalization's single-precision running sums are
+%                      taken over other extents)
 %
 %   A model learned without a calibration (no MODEL.scoring) scores
 %   windows by the template's score alone, its threshold
