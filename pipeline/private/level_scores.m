@@ -13,7 +13,7 @@ function level = level_scores(model, search, image, scale)
 %     appearance   the weight of the correlation in standardised scores
 %                  (0 for none)
 %     correlate    whether the correlation with MODEL.appearance is needed
-%     threshold    the smallest ranking score kept
+%     threshold    the ranking score a maximum must exceed to be kept
 %     tileSize     the largest side of a tile's core (LEVEL_TILES)
 %   LEVEL has fields
 %     sx, sy   image pixels per level pixel along rows and columns
