@@ -32,4 +32,6 @@ end
 %!test
 %! [model, scene, box] = template_example();
 %! dets = template_detect(model, scene, 'threshold', -Inf, 'maxDetections', 1);
-%! assert(box_overlap(dets(1, 1:4), box) >= 0.5);
+%! found = dets(1, 1:4);
+%! common = prod(max(0, min(found(1:2) + found(3:4), box(1:2) + box(3:4)) - max(found(1:2), box(1:2))));
+%! assert(common / (prod(found(3:4)) + prod(box(3:4)) - common) >= 0.5);
