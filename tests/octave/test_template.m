@@ -480,19 +480,30 @@ end
 
 function public_help_names_no_private_function()
   % The help of a public function describes what it does, never a helper
-  % that a user cannot call.
+  % that a user cannot call, and its See also line lists public functions
+  % and plug-ins only.
   here = fileparts(mfilename('fullpath'));
   folder = fullfile(here, '..', '..', 'pipeline');
-  hidden = regexprep({dir(fullfile(folder, 'private', '*.m')).name}, '\.m$', '');
-  public = regexprep({dir(fullfile(folder, '*.m')).name}, '\.m$', '');
-  if isempty(hidden) || isempty(public)
-    error('no functions found in %s', folder);
+  names = @(pattern) regexprep({dir(pattern).name}, '\.m$', '');
+  hidden = names(fullfile(folder, 'private', '*.m'));
+  public = names(fullfile(folder, '*.m'));
+  callable = [public, names(fullfile(here, '..', '..', 'toolbox', '*.m'))];
+  if isempty(hidden) || isempty(public) || ~all(ismember(plugin_names(), callable))
+    error('the functions of %s or the plug-ins'' help files were not found', folder);
   end
   for k = 1:numel(public)
     text = help(public{k});
     named = hidden(cellfun(@(h) ~isempty(regexpi(text, ['(?<![\w])' h '(?![\w])'], 'once')), hidden));
     if ~isempty(named)
       error('the help of %s names %s', public{k}, strjoin(named, ', '));
+    end
+    seeAlso = regexp(text, 'See also(.*?)(\n\s*\n|$)', 'tokens', 'once');
+    if ~isempty(seeAlso)
+      listed = lower(regexp(seeAlso{1}, '[A-Za-z]\w*', 'match'));
+      other = setdiff(listed, callable);
+      if isempty(listed) || ~isempty(other)
+        error('the See also line of %s lists %s', public{k}, strjoin([{'nothing'}, other], ', '));
+      end
     end
   end
 end
