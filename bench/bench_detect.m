@@ -3,11 +3,18 @@ function bench_detect(runs, varargin)
 %   BENCH_DETECT(RUNS) learns the main job's face template (50 training
 %   faces of the sample data), then times TEMPLATE_DETECT on the packaged
 %   astronaut photograph over the default pyramid and one angle, RUNS times
-%   (9) after one warm-up, with the defaults and with 'appearance' 0 (the
-%   baseline, measured in the same run, alternately), and prints the
-%   medians of each stage and their ratio. The LBP cascade's seconds on the
-%   same file come from examples/cascade_reference.py when /usr/bin/python3
-%   has it.
+%   (9) after one warm-up, with the defaults and with the template's score
+%   alone (the baseline: the model without its calibration and mean
+%   example, so that no correlation is made; measured in the same run,
+%   alternately), and prints the
+%   medians of its steps (INFO.total, INFO.scoring, INFO.candidates) and
+%   the ratio of the totals. One more call of each, under Octave's
+%   profiler, splits the time by stage: each function's own time goes to
+%   the stage of its nearest caller that belongs to one (filtering,
+%   plug-ins, appearance, maxima, candidates), printed as fractions of the
+%   profiled call (the profiler slows M-code more than the plug-ins). The
+%   LBP cascade's seconds on the same file come from
+%   examples/cascade_reference.py when /usr/bin/python3 has it.
 %
 %   The dlib HOG peer (bench/peers/hog_peer.cpp, Debian's libdlib-dev of
 %   scripts/packages/test-peers.txt), trained on the same faces, mirror
@@ -66,15 +73,18 @@ function bench_detect(runs, varargin)
       printf('\n');
     end
   end
-  variants = {{}, {'appearance', 0}};                 % the defaults, and the baseline
-  stages = {'total', 'filtering', 'plugins', 'appearance', 'suppression'};
+  % The defaults, and the baseline: 'appearance' weighs only standardised
+  % scores, so the calibrated score's correlation is left out by leaving
+  % out the model's calibration and picture.
+  variants = {model, rmfield(model, {'scoring', 'appearance'})};
+  stages = {'total', 'scoring', 'candidates'};
   times = zeros(runs, numel(stages), numel(variants));
   for k = 1:numel(variants)
-    template_detect(model, astro, variants{k}{:});      % the spectra are made once
+    template_detect(variants{k}, astro);                % the spectra are made once
   end
   for r = 1:runs
     for k = 1:numel(variants)
-      [~, info] = template_detect(model, astro, variants{k}{:});
+      [~, info] = template_detect(variants{k}, astro);
       times(r, :, k) = cellfun(@(s) info.(s), stages);
     end
   end
@@ -82,8 +92,13 @@ function bench_detect(runs, varargin)
   printf('template_detect, 512 x 512, %d scales, one angle, median of %d runs (seconds)\n', numel(info.scales), runs);
   printf('%-24s %s\n', '', sprintf('%12s', stages{:}));
   printf('%-24s %s\n', 'defaults', sprintf('%12.3f', med(:, 1)));
-  printf('%-24s %s\n', 'appearance 0, baseline', sprintf('%12.3f', med(:, 2)));
+  printf('%-24s %s\n', 'template alone, baseline', sprintf('%12.3f', med(:, 2)));
   printf('ratio of totals, defaults / baseline: %.2f\n', med(1, 1) / med(1, 2));
+  [names, shares] = stage_shares(astro, variants);
+  printf('\nprofiled call, fraction of its time per stage\n');
+  printf('%-24s %s\n', '', sprintf('%12s', names{:}));
+  printf('%-24s %s\n', 'defaults', sprintf('%12.3f', shares(:, 1)));
+  printf('%-24s %s\n', 'template alone, baseline', sprintf('%12.3f', shares(:, 2)));
   script = fullfile(here, '..', 'examples', 'cascade_reference.py');
   [status, out] = system(sprintf('/usr/bin/python3 "%s" "%s" 2>/dev/null', script, file));
   if status == 0
@@ -94,6 +109,48 @@ function bench_detect(runs, varargin)
 
   if opts.peer
     peer_timing(split, model, file, astro, med(1, 1), opts);
+  end
+end
+
+function [names, shares] = stage_shares(img, models)
+  % One profiled TEMPLATE_DETECT call per model: the functions' own
+  % times summed by stage over the call tree, each function counted in the
+  % stage of the nearest function on its call path that has one ('other'
+  % when none does), as fractions of the call's time.
+  groups = {'filtering', {'level_maps', 'level_resampling', 'resample_matrix', 'filter_energy_padded', 'oriented_energy'};
+            'plug-ins', {'equalize_f32', 'saturate', 'peak_pool', 'match_score'};
+            'appearance', {'appearance_map', 'window_spread'};
+            'maxima', {'level_scores', 'window_scores', 'score_statistics', 'local_maxima'};
+            'candidates', {'level_candidates', 'suppress_overlaps'}};
+  names = [groups(:, 1)', {'other'}];
+  shares = zeros(numel(names), numel(models));
+  for k = 1:numel(models)
+    profile('clear');
+    profile('on');
+    template_detect(models{k}, img);
+    profile('off');
+    p = profile('info');
+    seconds = zeros(numel(names), 1);
+    pending = {p.Hierarchical, numel(names)};     % nodes, and the stage of their caller
+    while ~isempty(pending)
+      nodes = pending{1, 1};
+      outer = pending{1, 2};
+      pending(1, :) = [];
+      for n = 1:numel(nodes)
+        name = regexprep(p.FunctionTable(nodes(n).Index).FunctionName, '>.*$', '');
+        stage = outer;
+        for g = 1:size(groups, 1)
+          if any(strcmp(name, groups{g, 2}))
+            stage = g;
+          end
+        end
+        seconds(stage) = seconds(stage) + nodes(n).SelfTime;
+        if ~isempty(nodes(n).Children)
+          pending(end + 1, :) = {nodes(n).Children, stage}; %#ok<AGROW>
+        end
+      end
+    end
+    shares(:, k) = seconds / sum(seconds);
   end
 end
 
@@ -197,7 +254,7 @@ function process_table(model, file, astro, opts)
   end
   printf('\ntemplate_detect with the defaults, one octave-cli process per photograph\n');
   printf('%-14s %-13s %10s %10s %14s   %s\n', 'photograph', 'version', 'seconds', 'peak MB', 'time / linear', ...
-         'filtering, plug-ins, appearance, suppression (s, last call)');
+         'scoring, candidates (s, last call)');
   base = NaN(1, numel(versions));
   for k = 1:numel(files)
     pixels = prod(sizes{k}) / 1e6;
@@ -212,7 +269,7 @@ function process_table(model, file, astro, opts)
       code = sprintf(['addpath(''%s'', ''%s''); load(''%s'', ''model''); img = imread(''%s''); runs = 1 + 2 * (%d == 1); t = zeros(1, runs); ' ...
                       'if runs > 1, template_detect(model, img, %s{:}); end; ' ...
                       'for r = 1:runs, [~, info] = template_detect(model, img, %s{:}); t(r) = info.total; end; printf(''seconds %%.4f\\n'', median(t)); ' ...
-                      'printf(''stages %%.2f %%.2f %%.2f %%.2f\\n'', info.filtering, info.plugins, info.appearance, info.suppression);'], ...
+                      'printf(''stages %%.2f %%.2f\\n'', info.scoring, info.candidates);'], ...
                      mexDir, versions{v}, modelFile, files{k}, k, args, args);
       [status, out] = system(sprintf('/usr/bin/time -v octave-cli --no-history --eval "%s" 2>&1', code));
       seconds = NaN;

@@ -20,23 +20,29 @@ function result = run_pipeline(varargin)
 %        threshold in the scenes, the three best windows on the astronaut.
 %
 %   RUN_PIPELINE('name', value, ...) or RUN_PIPELINE(OPTS) sets:
-%     dataDir          folder of lfw_subset.npy and the photographs
-%                      (default DEFAULT_DATA_DIR)
-%     outDir           folder of the pictures and scenes (./pipeline_out);
-%                      it must be writable, which is checked first
-%     orientations, elements, positionShift, orientationShift, halfSize
-%                      the template's parameters (TEMPLATE_LEARN: 8, 60, 2,
-%                      1, 6)
-%     trainFaces       faces to learn from, at least 2 (50; the others are
-%                      held out)
-%     testFaces        at most this many held-out faces are scored (Inf)
-%     testNonfaces     at most this many non-faces are scored (Inf)
-%     backgroundPatches  patches for the calibration (48)
-%     scenes           photographs with faces blended in, 0 to 6 (6)
-%     facesPerScene    faces blended into each (3)
-%     cascade          also run the LBP cascade (true)
-%     seed             seed of the split, the patches and the scenes (1)
-%     verbose          print the stages and the table (true)
+%     'dataDir'            folder of lfw_subset.npy and the photographs
+%                          (default '': the environment variable
+%                          PIPELINE_DATA_DIR when set, else the data
+%                          folder of Debian's python3-skimage package)
+%     'outDir'             folder of the pictures and scenes
+%                          (./pipeline_out); it must be writable, which is
+%                          checked first
+%     'orientations'       the template's O, as TEMPLATE_LEARN takes it (8)
+%     'elements'           its K (60)
+%     'positionShift'      its L (2)
+%     'orientationShift'   its S (1)
+%     'halfSize'           its h, at most 20 (6); the 75 x 75 working
+%                          size needs 2 L + 2 h + 3 <= 75
+%     'trainFaces'         faces to learn from, 2 to 99 (50; the others
+%                          are held out)
+%     'testFaces'          at most this many held-out faces are scored (Inf)
+%     'testNonfaces'       at most this many non-faces are scored (Inf)
+%     'backgroundPatches'  patches for the calibration (48)
+%     'scenes'             photographs with faces blended in, 0 to 6 (6)
+%     'facesPerScene'      faces blended into each, 1 to 4 (3)
+%     'cascade'            also run the LBP cascade (true)
+%     'seed'               seed of the split, the patches and the scenes (1)
+%     'verbose'            print the stages and the table (true)
 %
 %   RESULT is a struct with the model, the AUC, the scene figures (ours and
 %   the cascade's), the astronaut result, the timings and the pictures.
@@ -50,19 +56,7 @@ function result = run_pipeline(varargin)
 %
 %   See also TEMPLATE_LEARN, TEMPLATE_DETECT, TEMPLATE_DRAW.
   here = fileparts(mfilename('fullpath'));
-  defaults = struct('dataDir', '', 'outDir', fullfile(pwd, 'pipeline_out'), ...
-                    'orientations', 8, 'elements', 60, 'positionShift', 2, 'orientationShift', 1, ...
-                    'halfSize', 6, 'trainFaces', 50, 'testFaces', Inf, 'testNonfaces', Inf, ...
-                    'backgroundPatches', 48, 'scenes', 6, 'facesPerScene', 3, 'cascade', true, ...
-                    'seed', 1, 'verbose', true);
-  rules = {'dataDir', 'text', 0, 0; 'outDir', 'text', 0, 0; 'orientations', 'integer', 1, 64; ...
-           'elements', 'integer', 1, 10000; 'positionShift', 'integer', 0, 50; ...
-           'orientationShift', 'integer', 0, 64; 'halfSize', 'integer', 1, 20; ...
-           'trainFaces', 'integer', 2, 99; 'testFaces', 'count', 1, Inf; 'testNonfaces', 'count', 1, Inf; ...
-           'backgroundPatches', 'integer', 1, 10000; 'scenes', 'integer', 0, 6; ...
-           'facesPerScene', 'integer', 1, 4; 'cascade', 'flag', 0, 1; 'seed', 'integer', 0, 2^31; ...
-           'verbose', 'flag', 0, 1};
-  opts = checked_options('run_pipeline', defaults, rules, varargin);
+  opts = checked_options('run_pipeline', run_pipeline_options(), varargin);
   if isempty(opts.dataDir)
     opts.dataDir = default_data_dir();
   end
@@ -164,9 +158,9 @@ function result = run_pipeline(varargin)
   end
   astroAbove = sum(astroDets(:, 7) > model.threshold);
   astroFound = astroScore > model.threshold;
-  say('[4/5] astronaut: the face is window %s of %d (score %.2f), %s the threshold %.2f (%d detections above it); %.2f s (filtering %.2f, plug-ins %.2f, appearance %.2f, suppression %.2f)', ...
+  say('[4/5] astronaut: the face is window %s of %d (score %.2f), %s the threshold %.2f (%d detections above it); %.2f s (scoring %.2f, candidates %.2f)', ...
       rank_text(astroRank), size(astroDets, 1), astroScore, pick(astroFound, 'above', 'below'), model.threshold, astroAbove, ...
-      info.total, info.filtering, info.plugins, info.appearance, info.suppression);
+      info.total, info.scoring, info.candidates);
 
   % 5. The LBP cascade on the same photographs.
   cascade = struct('precision', NaN, 'recall', NaN, 'ap', NaN, 'astroRank', [], 'time', NaN, 'sceneTime', NaN);

@@ -12,13 +12,15 @@ function [dets, failures] = template_detect_files(model, files, varargin)
 %   failures, a column struct array with fields file, identifier and
 %   message, in the order of FILES (0 x 1 when every file succeeded).
 %
-%   DETS = TEMPLATE_DETECT_FILES(MODEL, FILES, 'jobs', N, 'name', value, ...)
-%   runs up to N files at once (default 1): in Octave with parcellfun of
-%   the octave-parallel package (Debian's octave-parallel) when it is
-%   installed, in MATLAB with parfor when a parallel pool is open;
-%   otherwise one file after another, with a one-line note on the standard
-%   error. The detections do not depend on N. Every other option goes to
-%   TEMPLATE_DETECT, and is checked once before any file is read.
+%   DETS = TEMPLATE_DETECT_FILES(MODEL, FILES, 'name', value, ...) sets:
+%     'jobs'   up to this many files at once (1): in Octave with
+%              parcellfun of the octave-parallel package (Debian's
+%              octave-parallel) when it is installed, in MATLAB with
+%              parfor when a parallel pool is open; otherwise one file
+%              after another, with a one-line note on the standard error.
+%              The detections do not depend on it.
+%   Every other option goes to TEMPLATE_DETECT, and is checked once before
+%   any file is read.
 %
 %   Example:
 %     files = dir('photos/*.jpg');
@@ -37,18 +39,10 @@ function [dets, failures] = template_detect_files(model, files, varargin)
     error('template_detect_files:badFiles', 'template_detect_files: FILES must be a cell array of file names');
   end
   template_check_model(model, caller);
-  jobs = 1;
-  rest = {};
-  for k = 1:2:numel(varargin)
-    if ischar(varargin{k}) && strcmpi(varargin{k}, 'jobs') && k < numel(varargin)
-      jobs = varargin{k + 1};
-    else
-      rest = [rest, varargin(k:min(k + 1, end))]; %#ok<AGROW>
-    end
-  end
-  if ~(isnumeric(jobs) && isscalar(jobs) && isreal(jobs) && jobs >= 1 && jobs == round(jobs))
-    error('template_detect_files:badOption', 'template_detect_files: option ''jobs'' must be a whole number >= 1');
-  end
+  table = template_detect_files_options();
+  [own, rest] = split_options(table, varargin);
+  opts = checked_options(caller, table, own);
+  jobs = opts.jobs;
   % The options are checked once, on an image too small for any scale,
   % rather than failing again for every file.
   template_detect(model, 0, rest{:});
@@ -88,6 +82,20 @@ function [dets, failures] = template_detect_files(model, files, varargin)
       identifier = '(no identifier)';
     end
     fprintf(2, 'template_detect_files: %s: %s: %s\n', failures(k).file, identifier, failures(k).message);
+  end
+end
+
+function [own, rest] = split_options(table, args)
+  % The name/value pairs of ARGS that name one of TABLE's options, and the
+  % others, each in their order.
+  own = {};
+  rest = {};
+  for k = 1:2:numel(args)
+    if ischar(args{k}) && any(strcmpi(args{k}, table(:, 1))) && k < numel(args)
+      own = [own, args(k:k + 1)]; %#ok<AGROW>
+    else
+      rest = [rest, args(k:min(k + 1, end))]; %#ok<AGROW>
+    end
   end
 end
 

@@ -28,9 +28,9 @@ function model = template_learn(images, varargin)
 %                         threshold, or a folder name (its .png, .jpg,
 %                         .jpeg and .tif files, in any case); '' (the
 %                         default) takes seven photographs packaged with
-%                         the sample data (BACKGROUND_PHOTOGRAPHS: brick,
-%                         grass, gravel, moon, the Hubble deep field, a
-%                         tissue section, a launch pad), which hold no
+%                         the sample data (brick, grass, gravel, moon, the
+%                         Hubble deep field, a tissue section, a launch
+%                         pad), which hold no
 %                         faces, animals, coins, text or vehicles; pass
 %                         your own where your object may appear in them.
 %                         Each must be at least 1.5 times the working
@@ -62,9 +62,15 @@ function model = template_learn(images, varargin)
 %     size                the working size [X Y]; exampleSize the examples'
 %     O, h, L, S, K       the parameters above
 %     filterScales, filterAspect, overlapThreshold  the filter bank's
-%                         settings (FILTER_BANK)
+%                         settings: the oriented filters' relative sizes,
+%                         their length over their width, and the overlap
+%                         of two filters above which two elements may not
+%                         both be kept
 %     halfWindow, margin, floorFraction, saturation  the responses'
-%                         settings (IMAGE_RESPONSES)
+%                         settings: the equalization's half-window,
+%                         margin and floor fraction (EQUALIZE_F32), and the
+%                         level at which SATURATE clips the equalized
+%                         responses
 %     calibration         the table of weights, keys and offsets
 %     scoring             the calibration of TEMPLATE_DETECT's scores:
 %                         weights [w1 w2 w3] of the log-odds w1 * template
@@ -74,8 +80,8 @@ function model = template_learn(images, varargin)
 %                         photograph, its larger side 4.8 times the
 %                         working size, with three of
 %                         the examples blended in at random sizes from 0.6
-%                         to 1.6 and angles within +-20 degrees,
-%                         BLEND_SCENE) against every other window that a
+%                         to 1.6 and angles within +-20 degrees, with
+%                         feathered borders) against every other window that a
 %                         first guess ranks among a scene's best 400, at
 %                         every scale of the default pyramid; and
 %                         minContrast
@@ -86,8 +92,8 @@ function model = template_learn(images, varargin)
 %                         figures (falseAlarmsPerMegapixel, recall of the
 %                         examples blended in, megapixels, examples)
 %     validation          the validation windows: column vectors score
-%                         and hit (IoU >= 0.5 with an example's box,
-%                         MATCH_DETECTIONS), and examples, the number of
+%                         and hit (IoU >= 0.5 with an example's box not
+%                         yet hit by a better window), and examples, the number of
 %                         examples blended in
 %     scoreThreshold      the threshold of the template's own scores (for a
 %                         model without scoring): the score that best separates
@@ -115,22 +121,12 @@ function model = template_learn(images, varargin)
 %   of photographs, or one too small for the working size).
 %
 %   See also TEMPLATE_DETECT, TEMPLATE_DRAW, TEMPLATE_DETECT_FILES,
-%   JOINT_PURSUIT, CALIBRATION_TABLE.
+%   JOINT_PURSUIT.
   caller = 'template_learn';
   if ~iscell(images) || isempty(images)
     error('template_learn:noImages', 'template_learn: IMAGES must be a non-empty cell array of examples');
   end
-  defaults = struct('orientations', 8, 'elements', 60, 'positionShift', 2, 'orientationShift', 1, ...
-                    'halfSize', 6, 'workingSize', [], 'mirror', true, 'background', '', ...
-                    'backgroundPatches', 48, 'seed', 1, 'halfWindow', [], 'floorFraction', 0.01, ...
-                    'minContrast', 0.02, 'falseAlarms', 1, 'validationScenes', 2);
-  rules = {'orientations', 'integer', 1, 64; 'elements', 'integer', 1, 10000; ...
-           'positionShift', 'integer', 0, 50; 'orientationShift', 'integer', 0, 64; ...
-           'halfSize', 'integer', 1, 50; 'workingSize', 'reals', 1, 4096; 'mirror', 'flag', 0, 1; ...
-           'backgroundPatches', 'integer', 1, 100000; 'seed', 'integer', 0, 2^31; ...
-           'halfWindow', 'reals', 1, 1000; 'floorFraction', 'real', 0, 0.99; 'minContrast', 'real', 0, 1; ...
-           'falseAlarms', 'real', 0, 1e6; 'validationScenes', 'integer', 1, 20};
-  opts = checked_options(caller, defaults, rules, varargin);
+  opts = checked_options(caller, template_learn_options(), varargin);
   O = opts.orientations; K = opts.elements; L = opts.positionShift;
   S = opts.orientationShift; h = opts.halfSize;
   if S > O

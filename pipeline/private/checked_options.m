@@ -1,9 +1,11 @@
-function opts = checked_options(caller, defaults, rules, args)
+function opts = checked_options(caller, table, args)
 %CHECKED_OPTIONS  Parse name/value options and check each one's type and range.
-%   OPTS = CHECKED_OPTIONS(CALLER, DEFAULTS, RULES, ARGS) merges ARGS (a
-%   cell of name/value pairs, or one struct, as PARSE_OPTIONS takes them)
-%   into the struct DEFAULTS and checks every option against RULES, a cell
-%   array with one row {name, kind, low, high} per option:
+%   OPTS = CHECKED_OPTIONS(CALLER, TABLE, ARGS) merges ARGS (a cell of
+%   name/value pairs, or one struct, as PARSE_OPTIONS takes them) into the
+%   defaults of TABLE and checks every option against its row. TABLE is a
+%   cell array with one row {name, default, kind, low, high} per option, in
+%   the order the caller's help lists them; OPTS has the fields in that
+%   order. The kinds:
 %     'integer'  a real finite scalar with no fraction, LOW <= v <= HIGH
 %     'count'    like 'integer', or Inf (no limit)
 %     'real'     a real finite scalar, LOW <= v <= HIGH
@@ -11,10 +13,14 @@ function opts = checked_options(caller, defaults, rules, args)
 %     'reals'    a real finite vector (or empty), every entry in [LOW, HIGH]
 %     'flag'     true, false, 0 or 1
 %     'text'     a character row (may be empty)
-%     'any'      not checked here
+%     'any'      not checked here (the caller checks it)
 %   Errors, each naming the option: CALLER:unknownOption (a name that is
 %   not an option), CALLER:badOptions (not name/value pairs), CALLER:badOption
 %   (a value of the wrong type or out of range).
+  defaults = struct();
+  for r = 1:size(table, 1)
+    defaults.(table{r, 1}) = table{r, 2};
+  end
   try
     opts = parse_options(defaults, args{:});
   catch err
@@ -24,8 +30,8 @@ function opts = checked_options(caller, defaults, rules, args)
     end
     error([caller ':' reason], '%s: %s', caller, err.message);
   end
-  for r = 1:size(rules, 1)
-    [name, kind, lo, hi] = rules{r, :};
+  for r = 1:size(table, 1)
+    [name, ~, kind, lo, hi] = table{r, :};
     v = opts.(name);
     problem = '';
     switch kind
@@ -61,6 +67,9 @@ function opts = checked_options(caller, defaults, rules, args)
         if ~(ischar(v) && (isempty(v) || isrow(v)))
           problem = 'must be a character string';
         end
+      case 'any'
+      otherwise
+        error('checked_options:badTable', 'checked_options: option ''%s'' of %s has the unknown kind ''%s''', name, caller, kind);
     end
     if ~isempty(problem)
       error([caller ':badOption'], '%s: option ''%s'' %s (got %s)', caller, name, problem, shown(v));

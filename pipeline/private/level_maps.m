@@ -14,8 +14,6 @@ function level = level_maps(model, bank, image, scale, part)
 %     sx, sy     image pixels per level pixel along rows and columns (R/m,
 %                C/n): level pixel (i, j) is centred on the image's
 %                ((i - 1/2) sx + 1/2, (j - 1/2) sy + 1/2)
-%     filtering  seconds spent resampling and filtering
-%     plugins    seconds spent in EQUALIZE_F32 and SATURATE
 %
 %   LEVEL = LEVEL_MAPS(MODEL, BANK, IMAGE, SCALE, PART) computes the
 %   level's rows PART.rows(1) .. PART.rows(2) and columns PART.cols(1) ..
@@ -29,10 +27,9 @@ function level = level_maps(model, bank, image, scale, part)
 %     largestMean, smallestMean  the largest and smallest local mean energy
 %                the equalization divides by, in double (those of
 %                EQUALIZE_F32 up to its single-precision rounding)
-%   and with PART.meansOnly true these and the times are all it gives.
+%   and with PART.meansOnly true these are all it gives.
 %
 %   See also TEMPLATE_DETECT, RESAMPLE_MATRIX, FILTER_ENERGY_PADDED.
-  t = tic;
   [r, c] = size(image);
   h = model.h;
   floorFraction = model.floorFraction;
@@ -52,19 +49,15 @@ function level = level_maps(model, bank, image, scale, part)
   mp = size(padded, 1) - 2 * h;
   np = size(padded, 2) - 2 * h;
   R = filter_energy_padded(padded, bank, mp, np, 'single');
-  level.filtering = toc(t);
-  t = tic;
   O = model.O;
   if nargin >= 5
     [level.largestMean, level.smallestMean] = local_mean_range(R, model);
     if isfield(part, 'meansOnly') && part.meansOnly
-      level.plugins = toc(t);
       return;
     end
   end
   equalize_f32(mp, np, O, model.margin, model.halfWindow, model.halfWindow, R, floorFraction);
   saturate(1, mp, np, O, model.saturation, R);
-  level.plugins = toc(t);
   level.R = R;
   level.image = padded(h + 1:h + mp, h + 1:h + np);
   level.m = m;

@@ -9,8 +9,10 @@ function tests = test_template()
            @suppression_keeps_the_best_of_overlapping_boxes, @image_smaller_than_the_model_gives_nothing, ...
            @every_image_size_gives_its_detections, @default_scales_follow_the_examples_size, ...
            @appearance_map_is_the_correlation_of_each_window, @tiles_find_what_the_whole_level_finds, ...
-           @bad_input_gives_its_error, ...
-           @bad_model_fields_are_named, @bad_background_gives_its_error};
+           @standardised_statistics_are_those_of_the_whole_level, @candidates_keep_the_best_in_position_order, ...
+           @search_fraction_covers_the_wanted_positions, @long_narrow_levels_score_every_position, @bad_input_gives_its_error, ...
+           @bad_model_fields_are_named, @bad_background_gives_its_error, ...
+           @help_lists_the_declared_options, @public_help_names_no_private_function};
 end
 
 % ---------------------------------------------------------------- fixture
@@ -52,6 +54,29 @@ function model = fixture_model()
   model = cached;
 end
 
+function names = help_options(name)
+  % The option names NAME's help lists: the 'name' entries that follow its
+  % "'name', value" call line, at the indentation of the first, up to the
+  % first blank line after them.
+  lines = strsplit(help(name), char(10));
+  start = find(~cellfun(@isempty, strfind(lines, '''name'', value')), 1);
+  names = {};
+  indent = [];
+  for k = start + 1:numel(lines)
+    if isempty(strtrim(lines{k}))
+      if ~isempty(names)
+        break;
+      end
+      continue;
+    end
+    hit = regexp(lines{k}, '^(\s*)''(\w+)''', 'tokens', 'once');
+    if ~isempty(hit) && (isempty(indent) || numel(hit{1}) == indent)
+      indent = numel(hit{1});
+      names{end + 1} = hit{2}; %#ok<AGROW>
+    end
+  end
+end
+
 % ------------------------------------------------------------------ tests
 
 function model_survives_save_and_load()
@@ -84,8 +109,10 @@ function object_found_at_its_scale_and_angle()
   if box_overlap(best(1:4), truth) < 0.5 || best(6) ~= 1.5 || abs(best(5) - pi / 8) > 1e-12
     error('best detection %s, want the box %s at scale 1.5 and angle pi/8', mat2str(best, 4), mat2str(truth, 4));
   end
-  if ~all(isfield(info, {'filtering', 'plugins', 'suppression'})) || ~isequal(info.scales, [1 1.25 1.5 1.75])
-    error('the stage times or scales are missing');
+  seconds = cellfun(@(f) info.(f), {'scoring', 'candidates', 'total'}, 'UniformOutput', false);
+  if ~isequal(fieldnames(info)', {'scales', 'scoring', 'candidates', 'total'}) || ~isequal(info.scales, [1 1.25 1.5 1.75]) || ...
+     ~all(cellfun(@(v) isscalar(v) && isfinite(v) && v >= 0, seconds))
+    error('INFO has the fields %s and scales %s', strjoin(fieldnames(info)', ', '), mat2str(info.scales, 4));
   end
   % The picture: the input's size, RGB, coloured where the object is.
   picture = template_draw(model, scene, dets(1, :));
@@ -302,6 +329,181 @@ function tiles_find_what_the_whole_level_finds()
        max(abs(tiled(:, 7) - whole(:, 7))) > cases{k, 2} || max(max(abs(tiledFeatures - wholeFeatures) .* scale)) > cases{k, 2}
       error('case %d: tiles give %d detections, whole levels %d; largest score difference %g', k, size(tiled, 1), ...
             size(whole, 1), max([0; abs(tiled(1:min(end, size(whole, 1)), 7) - whole(1:min(end, size(tiled, 1)), 7))]));
+    end
+  end
+end
+
+function standardised_statistics_are_those_of_the_whole_level()
+  % Sums taken over the tiles of a level, in any cut, give the mean and
+  % deviation of the whole level's maps, and of the standardised score
+  % they make with or without the correlation.
+  randn('state', 3);
+  T = single(5 + 2 * randn(30, 20));
+  C = 0.3 * randn(30, 20) + 0.2 * double(T);
+  cuts = {1:30, [1:7; 8:14; 15:21; 22:28], {1:4, 5:30}};
+  for weight = [0 0.5 2]
+    zT = (double(T(:)) - mean(double(T(:)))) / std(double(T(:)));
+    zC = (C(:) - mean(C(:))) / std(C(:));
+    z = zT + weight * zC;
+    for k = 1:numel(cuts)
+      parts = cuts{k};
+      if ~iscell(parts)
+        parts = num2cell(parts, 2);
+      end
+      parts{end} = parts{end}(1):30;              % the rows left over
+      sums = cell(1, numel(parts));
+      for i = 1:numel(parts)
+        t = double(T(parts{i}, :));
+        c = C(parts{i}, :);
+        sums{i} = {[numel(t), sum(t(:)), sum(t(:) .^ 2), sum(c(:)), sum(c(:) .^ 2), sum(t(:) .* c(:))]};
+      end
+      st = score_statistics(sums, weight);
+      st = st{1};
+      got = [st.meanT, st.stdT, st.meanC, st.stdC, st.centre, st.deviation];
+      want = [mean(double(T(:))), std(double(T(:))), mean(C(:)), std(C(:)), mean(z) * (weight > 0) + mean(double(T(:))) * (weight == 0), ...
+              std(z) * (weight > 0) + std(double(T(:))) * (weight == 0)];
+      if max(abs(got - want) ./ max(1, abs(want))) > 1e-10
+        error('weight %g, cut %d: statistics %s, want %s', weight, k, mat2str(got, 8), mat2str(want, 8));
+      end
+    end
+  end
+  % A constant map has deviation realmin, not 0 or NaN.
+  st = score_statistics({{[4, 8, 16, 0, 0, 0]}}, 0);
+  if st{1}.deviation ~= realmin || st{1}.centre ~= 2
+    error('a constant map gives centre %g and deviation %g', st{1}.centre, st{1}.deviation);
+  end
+end
+
+function candidates_keep_the_best_in_position_order()
+  % Each angle's maxima are taken in the order of the level's positions,
+  % the best LIMIT of them when there are more (a tie keeps the earlier
+  % position), each as the template's box in image pixels.
+  model = struct('size', [10 8], 'refX', 5, 'refY', 4);
+  level.sx = 2;
+  level.sy = 1.5;
+  %              px py score  T    C    D   key
+  level.peaks = {[7  4  1.0   11   0.1  1   30;
+                  5  4  3.0   12   0.2  2   10;
+                  6  9  2.0   13   0.3  3   20;
+                  9  5  3.0   14   0.4  4   15], zeros(0, 7)};
+  cases = {  % limit, rows of peaks kept, in order
+    10, [2 4 3 1];
+    2, [2 4];
+    3, [2 4 3]};
+  for k = 1:size(cases, 1)
+    [candidates, features] = level_candidates(model, level, 1.25, [0 0.5], cases{k, 1});
+    hit = level.peaks{1}(cases{k, 2}, :);
+    px = hit(:, 1);
+    py = hit(:, 2);
+    boxes = [(py - 4) * 1.5 + 0.5, (px - 5) * 2 + 0.5, repmat([8 * 1.5, 10 * 2], numel(px), 1)];
+    want = [boxes, repmat([0, 1.25], numel(px), 1), hit(:, 3)];
+    if ~isequal(candidates{1}, want) || ~isequal(features{1}, hit(:, 4:6)) || ~isequal(size(candidates{2}), [0 7])
+      error('limit %d: candidates %s, want %s', cases{k, 1}, mat2str(candidates{1}), mat2str(want));
+    end
+  end
+end
+
+function search_fraction_covers_the_wanted_positions()
+  % MATCH_SCORE's region for the fraction found covers the wanted runs and
+  % stays inside the map, widened where one axis is far longer than the
+  % other; without widening, one position less on the wider side would
+  % not cover them.
+  cases = {  % m, n, rows, cols, widened
+    10, 10, 1:10, 1:10, false;
+    11, 9, 1:11, 3:7, true;
+    100, 40, 20:30, 1:5, false;
+    100, 40, 90:100, 18:22, true;
+    7, 300, 4, 150:299, true;
+    3000, 40, 17:2985, 16:24, true;
+    64, 64, 33, 33, false};
+  region = @(n, F) [floor((n * 0.5 - n * F) + 0.5), floor((n * F + n * 0.5) + 0.5)];
+  for k = 1:size(cases, 1)
+    [m, n, rows, cols, wide] = cases{k, :};
+    [F, pad] = search_fraction(m, n, rows, cols);
+    rows = rows + pad(1);
+    cols = cols + pad(2);
+    m = m + 2 * pad(1);
+    n = n + 2 * pad(2);
+    a = region(m, F);
+    b = region(n, F);
+    if a(1) < 1 || b(1) < 1 || a(2) > m || b(2) > n || a(1) > rows(1) || a(2) < rows(end) || b(1) > cols(1) || b(2) < cols(end) || ...
+       any(pad) ~= wide
+      error('case %d: F %g, widened by %s, gives rows %d .. %d and columns %d .. %d', k, F, mat2str(pad), a, b);
+    end
+    smaller = F - 1 / min(m, n);                     % one position less on the shorter axis, or more on the longer
+    a = region(m, smaller);
+    b = region(n, smaller);
+    if ~wide && F > 0 && a(1) <= rows(1) && a(2) >= rows(end) && b(1) <= cols(1) && b(2) >= cols(end)
+      error('case %d: F %g is not the smallest; %g covers the positions too', k, F, smaller);
+    end
+  end
+end
+
+function long_narrow_levels_score_every_position()
+  % A level far longer than it is wide, in one tile (none: 'tileSize'
+  % Inf, or one larger than the level), finds the local maxima that small
+  % tiles find, its ends among them, their scores up to the rounding of
+  % weak windows (5e-3, as for tiles).
+  [model, scene] = template_example();
+  img = repmat(scene(:, 1:40), 16, 1);                % 1536 x 40: 9 columns of positions
+  every = {'scales', 1, 'threshold', -Inf, 'maxDetections', Inf, 'overlap', 1, 'inside', 1};
+  tiled = template_detect(model, img, every{:}, 'tileSize', 200);
+  if isempty(tiled) || min(tiled(:, 2)) > 8 || max(tiled(:, 2)) < size(img, 1) - 40
+    error('the tiles find local maxima in rows %g .. %g only', min(tiled(:, 2)), max(tiled(:, 2)));
+  end
+  for side = {Inf, 5000}
+    whole = template_detect(model, img, every{:}, 'tileSize', side{1});
+    if ~isequal(size(whole), size(tiled)) || ~isequal(sortrows(whole(:, 1:6)), sortrows(tiled(:, 1:6))) || ...
+       max(abs(sort(whole(:, 7)) - sort(tiled(:, 7)))) > 5e-3
+      error('tileSize %g: %d detections, in rows %g .. %g; tiles of 200 give %d', side{1}, size(whole, 1), ...
+            min([Inf; whole(:, 2)]), max([-Inf; whole(:, 2)]), size(tiled, 1));
+    end
+  end
+end
+
+function help_lists_the_declared_options()
+  % The options each public function's help lists are those it declares,
+  % in the same order.
+  cases = {  % function, its table of options
+    'template_detect', template_detect_options();
+    'template_learn', template_learn_options();
+    'run_pipeline', run_pipeline_options();
+    'template_detect_files', template_detect_files_options()};
+  for k = 1:size(cases, 1)
+    listed = help_options(cases{k, 1});
+    declared = cases{k, 2}(:, 1)';
+    if ~isequal(listed, declared)
+      error('%s: the help lists %s; the table declares %s', cases{k, 1}, strjoin(listed, ', '), strjoin(declared, ', '));
+    end
+  end
+end
+
+function public_help_names_no_private_function()
+  % The help of a public function describes what it does, never a helper
+  % that a user cannot call, and its See also line lists public functions
+  % and plug-ins only.
+  here = fileparts(mfilename('fullpath'));
+  folder = fullfile(here, '..', '..', 'pipeline');
+  names = @(pattern) regexprep({dir(pattern).name}, '\.m$', '');
+  hidden = names(fullfile(folder, 'private', '*.m'));
+  public = names(fullfile(folder, '*.m'));
+  callable = [public, names(fullfile(here, '..', '..', 'toolbox', '*.m'))];
+  if isempty(hidden) || isempty(public) || ~all(ismember(plugin_names(), callable))
+    error('the functions of %s or the plug-ins'' help files were not found', folder);
+  end
+  for k = 1:numel(public)
+    text = help(public{k});
+    named = hidden(cellfun(@(h) ~isempty(regexpi(text, ['(?<![\w])' h '(?![\w])'], 'once')), hidden));
+    if ~isempty(named)
+      error('the help of %s names %s', public{k}, strjoin(named, ', '));
+    end
+    seeAlso = regexp(text, 'See also(.*?)(\n\s*\n|$)', 'tokens', 'once');
+    if ~isempty(seeAlso)
+      listed = lower(regexp(seeAlso{1}, '[A-Za-z]\w*', 'match'));
+      other = setdiff(listed, callable);
+      if isempty(listed) || ~isempty(other)
+        error('the See also line of %s lists %s', public{k}, strjoin([{'nothing'}, other], ', '));
+      end
     end
   end
 end

@@ -1,0 +1,191 @@
+function level = level_scores(model, search, image, scale)
+%LEVEL_SCORES  The local maxima of every angle's window scores at one level of the pyramid.
+%   LEVEL = LEVEL_SCORES(MODEL, SEARCH, IMAGE, SCALE) scores the windows
+%   of the grey double IMAGE resampled by 1/SCALE (a level, LEVEL_MAPS)
+%   at every reference position whose template box lies inside it, at
+%   every angle, and keeps the local maxima of each angle's scores above
+%   the threshold. SEARCH holds what every level shares:
+%     bank         the model's filter bank (kernels and stamps)
+%     turned       A x 3 cell, the elements at each of A angles
+%                  {orientation, dx, dy} (TURN_ELEMENTS)
+%     mode         'calibrated', 'template' or 'standardised'
+%                  (WINDOW_SCORES)
+%     appearance   the weight of the correlation in standardised scores
+%                  (0 for none)
+%     correlate    whether the correlation with MODEL.appearance is needed
+%     threshold    the ranking score a maximum must exceed to be kept
+%     tileSize     the largest side of a tile's core (LEVEL_TILES)
+%   LEVEL has fields
+%     sx, sy   image pixels per level pixel along rows and columns
+%     peaks    1 x A cell, each angle's maxima as rows [px py score T C D
+%              key]: the reference position (row, column) in the level,
+%              the ranking score, the template's score, the correlation,
+%              the window's spread, and the position's index in the
+%              level's run of positions (columns outer), in tile order
+%
+%   The level is computed tile by tile, so that memory is bounded by the
+%   tile: each tile reports the maxima in its core, its overlap giving
+%   every stage the neighbours it reads. The equalization's floor is the
+%   whole level's (the tiles' largest local means are found first), and
+%   standardised scores take their mean and deviation from sums over all
+%   tiles' cores, made in a first pass; a level of one tile keeps its maps
+%   from that pass rather than computing them again.
+  [r, c] = size(image);
+  [m, n, A, B] = level_resampling(model, r, c, scale);
+  level.sx = r / m;
+  level.sy = c / n;
+  rows = model.refX:m - model.size(1) + model.refX;   % reference positions whose box lies inside
+  cols = model.refY:n - model.size(2) + model.refY;
+  tiles = level_tiles(model, search.turned, rows, cols, m, n, search.tileSize);
+  shared = struct('A', A, 'B', B, 'm', m, 'n', n, 'mean', mean(image(:)), 'floorFraction', model.floorFraction);
+  count = numel(tiles);
+  floors = model.floorFraction + zeros(1, count);
+  if count > 1
+    % The floor is floorFraction times the level's largest local mean:
+    % each tile's floor fraction is scaled by the level's largest over
+    % its own.
+    largest = zeros(1, count);
+    for k = 1:count
+      largest(k) = tile_largest_mean(model, search, image, scale, tiles(k), shared);
+    end
+    top = max(largest);
+    fixable = largest > 0;
+    floors(fixable) = model.floorFraction * top ./ largest(fixable);
+  end
+  stats = [];
+  kept = [];
+  if strcmp(search.mode, 'standardised')
+    sums = cell(1, count);
+    for k = 1:count
+      shared.floorFraction = floors(k);
+      maps = tile_maps(model, search, image, scale, tiles(k), shared);
+      sums{k} = tile_sums(maps, tiles(k));
+      if count == 1
+        kept = maps;
+      end
+    end
+    stats = score_statistics(sums, search.appearance);
+  end
+  found = cell(1, count);
+  for k = 1:count
+    if isempty(kept)
+      shared.floorFraction = floors(k);
+      maps = tile_maps(model, search, image, scale, tiles(k), shared);
+    else
+      maps = kept;
+    end
+    found{k} = tile_peaks(model, search, maps, tiles(k), rows, stats);
+  end
+  angles = size(search.turned, 1);
+  level.peaks = cell(1, angles);
+  for a = 1:angles
+    hit = cellfun(@(f) reshape(f{a}, [], 7), found(:), 'UniformOutput', false);
+    level.peaks{a} = cat(1, zeros(0, 7), hit{:});
+  end
+end
+
+function largest = tile_largest_mean(model, search, image, scale, tile, shared)
+  % The largest local mean energy of a tile's part of the level, before
+  % its equalization.
+  part = shared;
+  part.rows = tile.part(1, :);
+  part.cols = tile.part(2, :);
+  part.meansOnly = true;
+  level = level_maps(model, search.bank, image, scale, part);
+  largest = level.largestMean;
+end
+
+function maps = tile_maps(model, search, image, scale, tile, shared)
+  % The template's score for every angle (T, single), the correlation (C)
+  % and the spread (D) at the tile's positions TILE.ext of the level.
+  if tile.whole
+    level = level_maps(model, search.bank, image, scale);
+  else
+    part = shared;
+    part.rows = tile.part(1, :);
+    part.cols = tile.part(2, :);
+    level = level_maps(model, search.bank, image, scale, part);
+  end
+  O = model.O;
+  [m, n] = size(level.R{1});
+  pooled = alloc_map_grid(m, n, O);
+  peak_pool(1, m, n, O, model.L, model.S, level.R, pooled);
+  level.R = [];
+  er = tile.ext{1} - tile.part(1, 1) + 1;             % the positions in the tile's maps
+  ec = tile.ext{2} - tile.part(2, 1) + 1;
+  [F, pad] = search_fraction(m, n, er, ec);
+  if any(pad)
+    [pooled, m, n] = widened(pooled, pad);
+  end
+  maps.T = cell(1, size(search.turned, 1));
+  for a = 1:size(search.turned, 1)
+    S = {NaN(m, n, 'single')};
+    peakScore = zeros(1, 1, 'single');
+    peakX = zeros(1, 1);
+    peakY = zeros(1, 1);
+    match_score(1, m, n, O, model.K, search.turned{a, 1}, search.turned{a, 2}, search.turned{a, 3}, ...
+                model.weight, model.offset, pooled, S, peakScore, peakX, peakY, F);
+    maps.T{a} = S{1}(er + pad(1), ec + pad(2));
+  end
+  clear pooled S;
+  maps.C = zeros(numel(er), numel(ec));
+  if search.correlate
+    C = appearance_map(level.image, model.appearance, model.refX, model.refY);
+    maps.C = C(er, ec);
+  end
+  D = window_spread(level.image, model.size(1), model.size(2), model.refX, model.refY);
+  maps.D = D(er, ec);
+end
+
+function [grown, m, n] = widened(pooled, pad)
+  % The pooled maps with PAD(1) rows and PAD(2) columns of zeros on each
+  % side, m x n each.
+  [m0, n0] = size(pooled{1});
+  m = m0 + 2 * pad(1);
+  n = n0 + 2 * pad(2);
+  grown = alloc_map_grid(m, n, numel(pooled));
+  for o = 1:numel(pooled)
+    grown{o}(pad(1) + 1:pad(1) + m0, pad(2) + 1:pad(2) + n0) = pooled{o};
+  end
+end
+
+function sums = tile_sums(maps, tile)
+  % Per angle, the sums over the tile's core that standardised scores
+  % take their mean and deviation from (SCORE_STATISTICS).
+  core = tile_core(tile);
+  sums = cell(1, numel(maps.T));
+  c = maps.C(core{:});
+  for a = 1:numel(maps.T)
+    T = double(maps.T{a}(core{:}));
+    sums{a} = [numel(T), sum(T(:)), sum(T(:) .^ 2), sum(c(:)), sum(c(:) .^ 2), sum(T(:) .* c(:))];
+  end
+end
+
+function peaks = tile_peaks(model, search, maps, tile, rows, stats)
+  % The local maxima in the tile's core, per angle, as rows [px py score
+  % T C D key] with key the position's index in the level's positions (the
+  % order of ties).
+  core = tile_core(tile);
+  peaks = cell(1, numel(maps.T));
+  for a = 1:numel(maps.T)
+    level = [];
+    if ~isempty(stats)
+      level = stats{a};
+    end
+    [score, centre, deviation] = window_scores(model, search.mode, search.appearance, maps.T{a}, maps.C, maps.D, level);
+    [px, py, score, at] = local_maxima(score, centre, deviation, search.threshold);
+    inside = ismember(px, core{1}) & ismember(py, core{2});
+    at = at(inside);
+    px = px(inside) + tile.ext{1}(1) - 1;
+    py = py(inside) + tile.ext{2}(1) - 1;
+    key = (py - model.refY) * numel(rows) + px - rows(1) + 1;
+    peaks{a} = [px, py, score(inside), reshape(double(maps.T{a}(at)), [], 1), ...
+                reshape(maps.C(at), [], 1), reshape(maps.D(at), [], 1), key];
+  end
+end
+
+function core = tile_core(tile)
+  % The tile's core as indices into its positions TILE.ext.
+  core = {tile.core(1, 1) - tile.ext{1}(1) + 1:tile.core(1, 2) - tile.ext{1}(1) + 1, ...
+          tile.core(2, 1) - tile.ext{2}(1) + 1:tile.core(2, 2) - tile.ext{2}(1) + 1};
+end
