@@ -56,7 +56,7 @@ function result = run_pipeline(varargin)
 %
 %   See also TEMPLATE_LEARN, TEMPLATE_DETECT, TEMPLATE_DRAW.
   here = fileparts(mfilename('fullpath'));
-  opts = checked_options('run_pipeline', run_pipeline_options(), varargin);
+  opts = checked_options('run_pipeline', pipeline_options(), varargin);
   if isempty(opts.dataDir)
     opts.dataDir = default_data_dir();
   end

@@ -103,7 +103,7 @@ function [dets, info, features] = template_detect(model, image, varargin)
   template_check_model(model, caller);
   check_pixel_count(image, caller);
   image = gray_image(image, caller, 'IMAGE');
-  opts = checked_options(caller, template_detect_options(), varargin);
+  opts = checked_options(caller, detect_options(), varargin);
   if isempty(opts.rotations)
     error('template_detect:badOption', 'template_detect: option ''rotations'' must hold at least one angle');
   end

@@ -39,7 +39,7 @@ function [dets, failures] = template_detect_files(model, files, varargin)
     error('template_detect_files:badFiles', 'template_detect_files: FILES must be a cell array of file names');
   end
   template_check_model(model, caller);
-  table = template_detect_files_options();
+  table = detect_files_options();
   [own, rest] = split_options(table, varargin);
   opts = checked_options(caller, table, own);
   jobs = opts.jobs;

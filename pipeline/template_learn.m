@@ -126,7 +126,7 @@ function model = template_learn(images, varargin)
   if ~iscell(images) || isempty(images)
     error('template_learn:noImages', 'template_learn: IMAGES must be a non-empty cell array of examples');
   end
-  opts = checked_options(caller, template_learn_options(), varargin);
+  opts = checked_options(caller, learn_options(), varargin);
   O = opts.orientations; K = opts.elements; L = opts.positionShift;
   S = opts.orientationShift; h = opts.halfSize;
   if S > O

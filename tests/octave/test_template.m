@@ -465,10 +465,10 @@ function help_lists_the_declared_options()
   % The options each public function's help lists are those it declares,
   % in the same order.
   cases = {  % function, its table of options
-    'template_detect', template_detect_options();
-    'template_learn', template_learn_options();
-    'run_pipeline', run_pipeline_options();
-    'template_detect_files', template_detect_files_options()};
+    'template_detect', detect_options();
+    'template_learn', learn_options();
+    'run_pipeline', pipeline_options();
+    'template_detect_files', detect_files_options()};
   for k = 1:size(cases, 1)
     listed = help_options(cases{k, 1});
     declared = cases{k, 2}(:, 1)';

@@ -1,4 +1,4 @@
-function table = template_detect_options()
+function table = detect_options()
 %TEMPLATE_DETECT_OPTIONS  TEMPLATE_DETECT's options: {name, default, kind, low, high}.
 %   One row per option, in the order of TEMPLATE_DETECT's help; the kinds
 %   are CHECKED_OPTIONS'. 'threshold' defaults to the model's own and

@@ -1,4 +1,4 @@
-function table = run_pipeline_options()
+function table = pipeline_options()
 %RUN_PIPELINE_OPTIONS  RUN_PIPELINE's options: {name, default, kind, low, high}.
 %   One row per option, in the order of RUN_PIPELINE's help; the kinds are
 %   CHECKED_OPTIONS'. An empty 'dataDir' is the sample data's folder; the

@@ -1,4 +1,4 @@
-function table = template_learn_options()
+function table = learn_options()
 %TEMPLATE_LEARN_OPTIONS  TEMPLATE_LEARN's options: {name, default, kind, low, high}.
 %   One row per option, in the order of TEMPLATE_LEARN's help; the kinds
 %   are CHECKED_OPTIONS'. 'background' (photographs or a folder) and the
