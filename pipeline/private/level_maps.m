@@ -27,32 +27,49 @@ function level = level_maps(model, bank, image, scale, part)
 %     largestMean, smallestMean  the largest and smallest local mean energy
 %                the equalization divides by, in double (those of
 %                EQUALIZE_F32 up to its single-precision rounding)
-%   and with PART.meansOnly true these are all it gives.
+%   and with PART.meansOnly true these are all it gives, with
+%     filtered   the part's filter energies before the equalization and
+%                its resampled image, {R, padded}, when PART.keep is true
+%   A later call for the same part may pass them back as PART.filtered:
+%   the part is then neither resampled nor filtered again (and LEVEL has
+%   no largestMean or smallestMean). Its maps R are equalized in place:
+%   they serve one call only.
 %
 %   See also TEMPLATE_DETECT, RESAMPLE_MATRIX, FILTER_ENERGY_PADDED.
   [r, c] = size(image);
   h = model.h;
   floorFraction = model.floorFraction;
+  R = [];
   if nargin < 5
     [m, n, A, B] = level_resampling(model, r, c, scale);
     padded = (A * (image - mean(image(:)))) * B.';      % sparse * full first: the quicker order
   else
     m = part.m;
     n = part.n;
-    A = part.A(part.rows(1):part.rows(2) + 2 * h, :);    % padded rows of the part and its border
-    B = part.B(part.cols(1):part.cols(2) + 2 * h, :);
-    pr = touched(A);
-    pc = touched(B);
-    padded = (A(:, pr) * (image(pr, pc) - part.mean)) * B(:, pc).';
     floorFraction = part.floorFraction;
+    if isfield(part, 'filtered') && ~isempty(part.filtered)
+      [R, padded] = part.filtered{:};
+    else
+      A = part.A(part.rows(1):part.rows(2) + 2 * h, :);    % padded rows of the part and its border
+      B = part.B(part.cols(1):part.cols(2) + 2 * h, :);
+      pr = touched(A);
+      pc = touched(B);
+      padded = (A(:, pr) * (image(pr, pc) - part.mean)) * B(:, pc).';
+    end
   end
   mp = size(padded, 1) - 2 * h;
   np = size(padded, 2) - 2 * h;
-  R = filter_energy_padded(padded, bank, mp, np, 'single');
+  refiltered = isempty(R);
+  if refiltered
+    R = filter_energy_padded(padded, bank, mp, np, 'single');
+  end
   O = model.O;
-  if nargin >= 5
+  if nargin >= 5 && refiltered
     [level.largestMean, level.smallestMean] = local_mean_range(R, model);
     if isfield(part, 'meansOnly') && part.meansOnly
+      if isfield(part, 'keep') && part.keep
+        level.filtered = {R, padded};
+      end
       return;
     end
   end

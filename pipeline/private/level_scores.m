@@ -26,7 +26,9 @@ function level = level_scores(model, search, image, scale)
 %   The level is computed tile by tile, so that memory is bounded by the
 %   tile: each tile reports the maxima in its core, its overlap giving
 %   every stage the neighbours it reads. The equalization's floor is the
-%   whole level's (the tiles' largest local means are found first), and
+%   whole level's (the tiles' largest local means are found first, their
+%   filter energies kept for the second pass when all of them fit in
+%   KEPT_VALUES single values, else filtered again), and
 %   standardised scores take their mean and deviation from sums over all
 %   tiles' cores, made in a first pass; a level of one tile keeps its maps
 %   from that pass rather than computing them again.
@@ -40,14 +42,18 @@ function level = level_scores(model, search, image, scale)
   shared = struct('A', A, 'B', B, 'm', m, 'n', n, 'mean', mean(image(:)), 'floorFraction', model.floorFraction);
   count = numel(tiles);
   floors = model.floorFraction + zeros(1, count);
+  filtered = cell(1, count);
   if count > 1
     % The floor is floorFraction times the level's largest local mean:
     % each tile's floor fraction is scaled by the level's largest over
     % its own.
     largest = zeros(1, count);
+    values = sum(arrayfun(@(t) prod(diff(t.part, 1, 2) + 1), tiles)) * model.O;
+    shared.keep = values <= kept_values();
     for k = 1:count
-      largest(k) = tile_largest_mean(model, search, image, scale, tiles(k), shared);
+      [largest(k), filtered{k}] = tile_largest_mean(model, search, image, scale, tiles(k), shared);
     end
+    shared.keep = false;
     top = max(largest);
     fixable = largest > 0;
     floors(fixable) = model.floorFraction * top ./ largest(fixable);
@@ -58,6 +64,8 @@ function level = level_scores(model, search, image, scale)
     sums = cell(1, count);
     for k = 1:count
       shared.floorFraction = floors(k);
+      shared.filtered = filtered{k};
+      filtered{k} = [];
       maps = tile_maps(model, search, image, scale, tiles(k), shared);
       sums{k} = tile_sums(maps, tiles(k));
       if count == 1
@@ -70,6 +78,8 @@ function level = level_scores(model, search, image, scale)
   for k = 1:count
     if isempty(kept)
       shared.floorFraction = floors(k);
+      shared.filtered = filtered{k};
+      filtered{k} = [];
       maps = tile_maps(model, search, image, scale, tiles(k), shared);
     else
       maps = kept;
@@ -84,15 +94,26 @@ function level = level_scores(model, search, image, scale)
   end
 end
 
-function largest = tile_largest_mean(model, search, image, scale, tile, shared)
+function [largest, filtered] = tile_largest_mean(model, search, image, scale, tile, shared)
   % The largest local mean energy of a tile's part of the level, before
-  % its equalization.
+  % its equalization, and (SHARED.keep) the part's filter energies.
   part = shared;
   part.rows = tile.part(1, :);
   part.cols = tile.part(2, :);
   part.meansOnly = true;
   level = level_maps(model, search.bank, image, scale, part);
   largest = level.largestMean;
+  filtered = [];
+  if isfield(level, 'filtered')
+    filtered = level.filtered;
+  end
+end
+
+function n = kept_values()
+  % The most single values of filter energies a level keeps between its
+  % two passes (128 MB): a small photograph's tiled levels are filtered
+  % once, a large one's twice, in memory bounded by the tile.
+  n = 2 ^ 25;
 end
 
 function maps = tile_maps(model, search, image, scale, tile, shared)
