@@ -21,7 +21,7 @@ function keep = suppress_overlaps(boxes, scores, overlap, limit, inside)
   end
   [~, order] = sort(-double(scores(:)));   % a stable sort: ties keep their order
   keep = zeros(0, 1);
-  if isempty(order) || limit < 1
+  if isempty(order)
     return;
   end
   % The alive boxes, best first, with what every comparison reads of them.
@@ -31,9 +31,13 @@ function keep = suppress_overlaps(boxes, scores, overlap, limit, inside)
   y2 = y1 + boxes(order, 4);
   area = boxes(order, 3) .* boxes(order, 4);
   alive = order;
-  kept = zeros(min(limit, numel(order)), 1);
+  most = numel(order);
+  if limit < most
+    most = max(0, ceil(limit));              % a fractional limit lets one more in
+  end
+  kept = zeros(most, 1);
   count = 0;
-  while ~isempty(alive) && count < limit
+  while ~isempty(alive) && ~(count >= limit)
     count = count + 1;
     kept(count) = alive(1);
     bx1 = x1(1); by1 = y1(1); bx2 = x2(1); by2 = y2(1); barea = area(1);

@@ -189,7 +189,9 @@ function suppression_matches_the_plain_walk()
     1500, 0, Inf, 0.2, false;
     1, 0.3, 400, 0.7, false;
     300, 1, 1, 1, false;
-    300, 0.3, 0, 0.7, false};
+    300, 0.3, 0, 0.7, false;
+    300, 0.3, 2.5, 0.7, false;                          % a fractional limit
+    300, 0.3, 0.5, 0.7, true};
   rand('state', 11);
   for k = 1:size(cases, 1)
     [count, overlap, limit, inside, whole] = cases{k, :};
