@@ -10,30 +10,52 @@ function keep = suppress_overlaps(boxes, scores, overlap, limit, inside)
 %   in a kept box (a part of a better box found at a smaller scale); the
 %   default 1 drops none that way.
 %
+%   Each kept box is compared with the boxes still alive only, which are
+%   held best first in one shrinking list: a pyramid's thousands of
+%   candidates cost a pass per kept box, not a step per candidate. The
+%   overlaps are BOX_OVERLAP's, term for term.
+%
 %   See also BOX_OVERLAP, TEMPLATE_DETECT.
   if nargin < 5
     inside = 1;
   end
   [~, order] = sort(-double(scores(:)));   % a stable sort: ties keep their order
-  area = boxes(:, 3) .* boxes(:, 4);
   keep = zeros(0, 1);
-  alive = true(numel(order), 1);
-  for k = 1:numel(order)
-    if numel(keep) >= limit
+  if isempty(order)
+    return;
+  end
+  % The alive boxes, best first, with what every comparison reads of them.
+  x1 = boxes(order, 1);
+  y1 = boxes(order, 2);
+  x2 = x1 + boxes(order, 3);
+  y2 = y1 + boxes(order, 4);
+  area = boxes(order, 3) .* boxes(order, 4);
+  alive = order;
+  most = numel(order);
+  if limit < most
+    most = max(0, ceil(limit));              % a fractional limit lets one more in
+  end
+  kept = zeros(most, 1);
+  count = 0;
+  while ~isempty(alive) && ~(count >= limit)
+    count = count + 1;
+    kept(count) = alive(1);
+    bx1 = x1(1); by1 = y1(1); bx2 = x2(1); by2 = y2(1); barea = area(1);
+    x1 = x1(2:end); y1 = y1(2:end); x2 = x2(2:end); y2 = y2(2:end);
+    area = area(2:end);
+    alive = alive(2:end);
+    if isempty(alive)
       break;
     end
-    if ~alive(k)
-      continue;
-    end
-    i = order(k);
-    keep(end + 1, 1) = i; %#ok<AGROW>
-    later = k + 1:numel(order);
-    later = later(alive(later));
-    if ~isempty(later)
-      iou = box_overlap(boxes(i, :), boxes(order(later), :));
-      shared = iou .* (area(i) + area(order(later))') ./ (1 + iou);      % the intersection's area
-      hit = iou > overlap | shared > inside * area(order(later))';
-      alive(later(hit)) = false;
-    end
+    w = max(0, min(bx2, x2) - max(bx1, x1));
+    h = max(0, min(by2, y2) - max(by1, y1));
+    inter = w .* h;
+    iou = inter ./ max(barea + area - inter, realmin);
+    shared = iou .* (barea + area) ./ (1 + iou);      % the intersection's area
+    stay = ~(iou > overlap | shared > inside * area);
+    alive = alive(stay);
+    x1 = x1(stay); y1 = y1(stay); x2 = x2(stay); y2 = y2(stay);
+    area = area(stay);
   end
+  keep = kept(1:count);
 end

@@ -6,7 +6,8 @@ function tests = test_template()
   addpath(fullfile(here, '..', '..', 'pipeline'), fullfile(here, '..', '..', 'pipeline', 'private'));
   tests = {@model_survives_save_and_load, @object_found_at_its_scale_and_angle, ...
            @stored_threshold_finds_an_object_between_the_scales, @scores_mean_the_same_in_every_photograph, ...
-           @suppression_keeps_the_best_of_overlapping_boxes, @image_smaller_than_the_model_gives_nothing, ...
+           @suppression_keeps_the_best_of_overlapping_boxes, @suppression_matches_the_plain_walk, ...
+           @fft_size_is_the_next_quick_length, @image_smaller_than_the_model_gives_nothing, ...
            @every_image_size_gives_its_detections, @default_scales_follow_the_examples_size, ...
            @appearance_map_is_the_correlation_of_each_window, @tiles_find_what_the_whole_level_finds, ...
            @standardised_statistics_are_those_of_the_whole_level, @candidates_keep_the_best_in_position_order, ...
@@ -201,6 +202,63 @@ function suppression_keeps_the_best_of_overlapping_boxes()
   iou = box_overlap([0 0 10 10], [5 0 10 10; 0 0 10 10; 20 20 1 1]);
   if max(abs(iou - [50 / 150, 1, 0])) > 1e-15
     error('box_overlap gives %s', mat2str(iou));
+  end
+end
+
+function suppression_matches_the_plain_walk()
+  % Many candidates as a pyramid gives them (boxes of a few sizes, tied
+  % scores, whole and fractional corners): the same boxes kept, in the
+  % same order, as the plain walk over every box (ref_suppress_overlaps).
+  cases = {  % count, overlap, limit, inside, whole corners
+    2000, 0.3, 400, 0.7, false;
+    2000, 0.3, Inf, 1, true;
+    1500, 0.6, 25, 0.7, true;
+    1500, 0, Inf, 0.2, false;
+    1, 0.3, 400, 0.7, false;
+    300, 1, 1, 1, false;
+    300, 0.3, 0, 0.7, false;
+    300, 0.3, 2.5, 0.7, false;                          % a fractional limit
+    300, 0.3, 0.5, 0.7, true};
+  rand('state', 11);
+  for k = 1:size(cases, 1)
+    [count, overlap, limit, inside, whole] = cases{k, :};
+    side = 20 * 2 .^ (randi(8, count, 1) / 4);
+    boxes = [rand(count, 2) * 400, side, side .* (0.8 + 0.4 * rand(count, 1))];
+    if whole
+      boxes(:, 1:2) = round(boxes(:, 1:2));
+    end
+    scores = round(randn(count, 1) * 20) / 4;          % many ties
+    scores(1:7:end) = -Inf;
+    want = ref_suppress_overlaps(boxes, scores, overlap, limit, inside);
+    got = suppress_overlaps(boxes, scores, overlap, limit, inside);
+    if ~isequal(got, want)
+      error('case %d: %d boxes kept, the plain walk keeps %d (first difference at %d)', k, numel(got), numel(want), ...
+            find([got(1:min(end, numel(want))) ~= want(1:min(end, numel(got))); true], 1));
+    end
+    if isempty(want) && limit >= 1
+      error('case %d keeps nothing: the fixture tests nothing', k);
+    end
+  end
+end
+
+function fft_size_is_the_next_quick_length()
+  % The smallest 2^a 3^b 5^c >= m with a <= 6, from every such product up
+  % to 2^18 listed by three loops, for every length up to 5000 and a few
+  % beyond the lengths the function lists first.
+  quick = [];
+  for a = 0:6
+    for b = 0:12
+      for c = 0:8
+        quick(end + 1) = 2 ^ a * 3 ^ b * 5 ^ c; %#ok<AGROW>
+      end
+    end
+  end
+  quick = sort(quick(quick <= 2 ^ 18));
+  for m = [0.5, 1:5000, 6000.5, 123457, 4321]
+    want = quick(find(quick >= m, 1));
+    if fft_size(m) ~= want
+      error('fft_size(%g) is %d, want %d', m, fft_size(m), want);
+    end
   end
 end
 
