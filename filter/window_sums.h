@@ -1,0 +1,41 @@
+#pragma once
+// Sums of an m x n image (or a function of its values) over every X x Y
+// window, in double precision, as one table of running sums and four
+// look-ups per window. The table is (m + 1) x (n + 1), column-major, with a
+// first row and column of zeros: T(r + 1, c + 1) is the running sum down
+// column c to row r, then along row r + 1 to column c, each a chain of
+// additions in index order starting from the first value (not from 0), and
+// a window's sum is ((T(i + X, j + Y) - T(i, j + Y)) - T(i + X, j)) + T(i, j).
+// The columns, then the rows of a table are cut into fixed blocks, the
+// chunks of the worker pool; each value is the same chain of additions in
+// every block and at every thread count.
+#include <cstdint>
+
+// The values a table sums.
+enum class SummedValue {
+    Plain,            // v
+    Square,           // v * v
+    Centred,          // v - mean
+    CentredSquare,    // (v - mean) * (v - mean)
+};
+
+struct SumTable {
+    SummedValue value;
+    double* table;  // (m + 1) x (n + 1), zero-filled on entry
+};
+
+// The sum of all m n values in index order, over m n.
+double imageMean(const double* image, int32_t rows, int32_t columns);
+
+// Fills the tables of one image (m x n, column-major) at once; `mean` is
+// what the centred values subtract.
+void fillSumTables(const double* image, int32_t rows, int32_t columns, double mean, SumTable* tables,
+                   int32_t tableCount);
+
+// The sum over the window with top-left corner (i, j) (0-based) of a table
+// with `tableRows` = m + 1 rows.
+inline double windowSum(const double* table, int64_t tableRows, int64_t i, int64_t j, int32_t X, int32_t Y) {
+    const double* left = table + tableRows * j;
+    const double* right = table + tableRows * (j + Y);
+    return ((right[i + X] - right[i]) - left[i + X]) + left[i];
+}
