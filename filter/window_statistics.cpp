@@ -100,36 +100,28 @@ bool windowStatistics(const WindowStatisticsCall& call) {
     L.c0 = call.referenceColumn - 1;
     L.cells = static_cast<double>(call.windowRows) * static_cast<double>(call.windowColumns);
 
-    const int64_t tableCount = 2 * (withCorrelation ? 1 : 0) + 2 * (withSpread ? 1 : 0);
     const int64_t tableValues = (L.m + 1) * (L.n + 1);
     const int64_t columnChunks = (L.n + kColumnsPerChunk - 1) / kColumnsPerChunk;
-    double* tables = scratchArray<double>(static_cast<size_t>(tableCount * tableValues));
+    // The tables asked for, each a block of its own.
+    const auto table = [&](bool wanted) {
+        return wanted ? scratchArray<double>(static_cast<size_t>(tableValues)) : nullptr;
+    };
+    const SumTables sums = {table(withCorrelation), table(withCorrelation), table(withSpread), table(withSpread)};
     double* products = withCorrelation ? scratchArray<double>(static_cast<size_t>(L.W1 * L.W2)) : nullptr;
     double* largest = withCorrelation ? scratchArray<double>(static_cast<size_t>(columnChunks)) : nullptr;
-    if (withCorrelation && !windowCorrelationSums(call, products)) {
+    auto freeScratch = [&] {
         scratchFree(largest);
         scratchFree(products);
-        scratchFree(tables);
+        for (double* t : {sums.values, sums.squares, sums.centred, sums.centredSquares}) scratchFree(t);
+    };
+    if (withCorrelation && !windowCorrelationSums(call, products)) {
+        freeScratch();
         return false;
     }
-
-    // The correlation's tables, then the spread's.
-    SumTable sums[4];
-    int32_t filled = 0;
-    for (const SummedValue value :
-         {SummedValue::Plain, SummedValue::Square, SummedValue::Centred, SummedValue::CentredSquare}) {
-        const bool centredValue = value == SummedValue::Centred || value == SummedValue::CentredSquare;
-        if (centredValue ? withSpread : withCorrelation) {
-            sums[filled] = {value, tables + filled * tableValues};
-            ++filled;
-        }
-    }
     const double mean = withSpread ? imageMean(call.image, call.rows, call.columns) : 0.0;
-    fillSumTables(call.image, call.rows, call.columns, mean, sums, filled);
-    const double* centred = withSpread ? sums[filled - 2].table : nullptr;
-    const double* centredSquares = withSpread ? sums[filled - 1].table : nullptr;
+    fillSumTables(call.image, call.rows, call.columns, mean, sums);
 
-    const int64_t work = L.m * L.n * 8 * tableCount;
+    const int64_t work = L.m * L.n * 16 * ((withCorrelation ? 1 : 0) + (withSpread ? 1 : 0));
     double flatBelow = 0.0;
     if (withCorrelation) {
         // The windows' columns cut as the maps' are: chunk k holds the
@@ -138,7 +130,7 @@ bool windowStatistics(const WindowStatisticsCall& call) {
         auto findLargest = [&](int64_t chunk, int32_t) {
             const int64_t j0 = chunk * kColumnsPerChunk;
             const int64_t j1 = j0 + kColumnsPerChunk < L.W2 ? j0 + kColumnsPerChunk : L.W2;
-            largest[chunk] = largestSquares(call, L, sums[1].table, j0, j1);
+            largest[chunk] = largestSquares(call, L, sums.squares, j0, j1);
         };
         parallelChunks(windowChunks, L.W1 * L.W2 * 4, findLargest);
         double overall = 1.0;  // max(1, the largest), NaN left out
@@ -151,13 +143,11 @@ bool windowStatistics(const WindowStatisticsCall& call) {
         const int64_t q0 = chunk * kColumnsPerChunk;
         const int64_t q1 = q0 + kColumnsPerChunk < L.n ? q0 + kColumnsPerChunk : L.n;
         for (int64_t q = q0; q < q1; ++q) {
-            if (withCorrelation) correlationColumn(call, L, sums[0].table, sums[1].table, products, flatBelow, q);
-            if (withSpread) spreadColumn(call, L, centred, centredSquares, q);
+            if (withCorrelation) correlationColumn(call, L, sums.values, sums.squares, products, flatBelow, q);
+            if (withSpread) spreadColumn(call, L, sums.centred, sums.centredSquares, q);
         }
     };
     parallelChunks(columnChunks, work, writeColumns);
-    scratchFree(largest);
-    scratchFree(products);
-    scratchFree(tables);
+    freeScratch();
     return true;
 }

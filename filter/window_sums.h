@@ -11,17 +11,14 @@
 // every block and at every thread count.
 #include <cstdint>
 
-// The values a table sums.
-enum class SummedValue {
-    Plain,            // v
-    Square,           // v * v
-    Centred,          // v - mean
-    CentredSquare,    // (v - mean) * (v - mean)
-};
-
-struct SumTable {
-    SummedValue value;
-    double* table;  // (m + 1) x (n + 1), zero-filled on entry
+// The tables of one image, each (m + 1) x (n + 1) and zero-filled on
+// entry, or null where not wanted: the values and their squares come
+// together, as do the values less a mean and their squares.
+struct SumTables {
+    double* values;          // v
+    double* squares;         // v * v
+    double* centred;         // v - mean
+    double* centredSquares;  // (v - mean) * (v - mean)
 };
 
 // The sum of all m n values in index order, over m n.
@@ -29,8 +26,7 @@ double imageMean(const double* image, int32_t rows, int32_t columns);
 
 // Fills the tables of one image (m x n, column-major) at once; `mean` is
 // what the centred values subtract.
-void fillSumTables(const double* image, int32_t rows, int32_t columns, double mean, SumTable* tables,
-                   int32_t tableCount);
+void fillSumTables(const double* image, int32_t rows, int32_t columns, double mean, const SumTables& tables);
 
 // The sum over the window with top-left corner (i, j) (0-based) of a table
 // with `tableRows` = m + 1 rows.
