@@ -125,7 +125,7 @@ error('window_statistics:notBuilt', ...
 %!     assert (D(i+1, j+2), std (w(:), 1), 1e-12);
 %!   end
 %! end
-%! assert ([C(1, :), D(1, :), C(:, 1)', D(:, 8)'], zeros (1, 34));
+%! assert ([C(1, :), D(9, :), C(:, 2)', D(:, 1)'], zeros (1, 34));   # rows 1, 8, 9 and columns 1, 2 hold no window
 %!testif ; exist ("window_statistics") == 3
 %! ## Bad calls and the reason each raises.
 %! bad = {{4, 4, 2, 2, 3, 1, 1, 1, zeros(4), zeros(2), zeros(4), zeros(4)}, 'outOfRange';

@@ -13,6 +13,7 @@ function tests = test_window_statistics()
     return;
   end
   tests = {@spread_has_the_m_codes_bits, @correlation_matches_the_m_code, @m_functions_use_the_plugin, ...
+           @window_maps_gives_both_at_once, ...
            @detections_match_the_m_code, @same_bits_at_every_thread_count, @bad_calls, @help_is_found};
 end
 
@@ -160,6 +161,28 @@ function m_functions_use_the_plugin()
               'window_spread of a single image');
   assert_bits(appearance_map(small, T, 4, 2), without_plugin(@() appearance_map(small, T, 4, 2)), ...
               'appearance_map of a single image');
+end
+
+function window_maps_gives_both_at_once()
+  % One call for both maps: the bits of the two functions, with the plug-in
+  % and without it; without the appearance, C is zeros.
+  image = rand(50, 45);
+  model = struct('appearance', example_of(9, 7, 3), 'size', [9 7], 'refX', 5, 'refY', 4);
+  for withAppearance = [true false]
+    want = {zeros(50, 45), window_spread(image, 9, 7, 5, 4)};
+    if withAppearance
+      want{1} = appearance_map(image, model.appearance, 5, 4);
+    end
+    [C, D] = window_maps(image, model, withAppearance);
+    assert_bits({C, D}, want, sprintf('window_maps, appearance %d', withAppearance));
+    [C, D] = without_plugin(@() window_maps(image, model, withAppearance));
+    m_code = without_plugin(@() {appearance_map(image, model.appearance, 5, 4), window_spread(image, 9, 7, 5, 4)});
+    if withAppearance
+      assert_bits({C, D}, m_code, 'window_maps without the plug-in');
+    else
+      assert_bits({C, D}, {zeros(50, 45), m_code{2}}, 'window_maps without the plug-in nor the appearance');
+    end
+  end
 end
 
 function detections_match_the_m_code()
