@@ -10,6 +10,10 @@
 
 namespace {
 
+// The longest window side and the most points of a tile the transforms take.
+constexpr int32_t kLongestWindow = int32_t(1) << 28;
+constexpr int64_t kLargestTile = int64_t(1) << 30;
+
 struct Geometry {
     int64_t n1, n2;          // tile lengths
     int64_t v1, v2;          // windows per tile along each axis
@@ -61,6 +65,9 @@ void storeProducts(const Geometry& g, int64_t t, const float* tile, double* prod
 
 bool windowCorrelationSums(const WindowStatisticsCall& call, double* products) {
     const int32_t X = call.windowRows, Y = call.windowColumns;
+    // A tile holds at least 2X x 2Y points: beyond FFTW's int sizes, or
+    // the memory of one tile, the call fails as out of memory.
+    if (X > kLongestWindow || Y > kLongestWindow) return false;
     Geometry g;
     g.windowRows = static_cast<int64_t>(call.rows) - X + 1;
     g.windowColumns = static_cast<int64_t>(call.columns) - Y + 1;
@@ -68,6 +75,7 @@ bool windowCorrelationSums(const WindowStatisticsCall& call, double* products) {
     const TileAxis axis2 = overlappingTiles(static_cast<int32_t>(g.windowColumns), Y - 1);
     g.n1 = axis1.length;
     g.n2 = axis2.length;
+    if (g.n1 * g.n2 > kLargestTile) return false;
     g.v1 = g.n1 - (X - 1);
     g.v2 = g.n2 - (Y - 1);
     g.count1 = axis1.count;

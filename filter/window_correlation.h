@@ -14,5 +14,6 @@
 // Writes products[i + (m - X + 1) j], for the window with top-left corner
 // (i, j), as the tile's single result over n1 n2 in double. Needs
 // m >= X, n >= Y. False when FFTW could not be given the memory for the
-// plans or the spectrum: nothing is written then.
+// plans or the spectrum, or a tile would pass 2^30 points (windows of
+// 2^15 x 2^15 and more): nothing is written then.
 bool windowCorrelationSums(const WindowStatisticsCall& call, double* products);

@@ -124,8 +124,8 @@ bool windowStatistics(const WindowStatisticsCall& call) {
     const int64_t work = L.m * L.n * 16 * ((withCorrelation ? 1 : 0) + (withSpread ? 1 : 0));
     double flatBelow = 0.0;
     if (withCorrelation) {
-        // The windows' columns cut as the maps' are: chunk k holds the
-        // windows written in the map's columns of chunk k.
+        // The largest of each block of window columns, then of the blocks
+        // in order (a maximum: the same whatever the blocks).
         const int64_t windowChunks = (L.W2 + kColumnsPerChunk - 1) / kColumnsPerChunk;
         auto findLargest = [&](int64_t chunk, int32_t) {
             const int64_t j0 = chunk * kColumnsPerChunk;

@@ -39,5 +39,7 @@ struct WindowStatisticsCall {
 
 // Writes the maps asked for. False when FFTW could not be given the memory
 // for the correlation's plans or the example's spectrum (kept between
-// calls): nothing is written then. Per-call scratch comes from core/scratch.h.
+// calls), or the window is too large for its tiles
+// (filter/window_correlation.h): nothing is written then. Per-call scratch
+// comes from core/scratch.h.
 bool windowStatistics(const WindowStatisticsCall& call);

@@ -88,7 +88,9 @@
 %     notWritable      a map is one that Octave keeps in a compact form and
 %                      hands over only as a copy: allocate it with zeros
 %     outOfMemory      the memory for the transforms' plans, the example's
-%                      spectrum or the call's scratch cannot be had
+%                      spectrum or the call's scratch cannot be had, or the
+%                      window asks for tiles of more than 2^30 points (from
+%                      about 2^15 x 2^15)
 %
 %   The plug-in is built where FFTW's single-precision library is found
 %   (Debian: libfftw3-dev), and not in Windows builds; APPEARANCE_MAP and
