@@ -7,7 +7,8 @@ function bench_window_statistics(rounds, model)
 %     - APPEARANCE_MAP and WINDOW_SPREAD on the levels of the default
 %       pyramid of the packaged 512 x 512 astronaut photograph (level sizes
 %       round(512 / s), s = 2.^((-4:5)/4)) with MODEL's window;
-%     - TEMPLATE_DETECT(MODEL, photograph) with the default options.
+%     - TEMPLATE_DETECT(MODEL, photograph) with the default options, and
+%       its appearance stage alone (the second output's info.appearance).
 %   Each round runs the variants in turn, so a drifting machine load slows
 %   them alike; it prints the minima of ROUNDS (5) rounds after one warm-up
 %   and the ratios M-code over plug-in, and whether the detections are the
@@ -49,13 +50,16 @@ function bench_window_statistics(rounds, model)
   end
   old = getenv('KERNELS_THREADS');
   restore = onCleanup(@() setenv('KERNELS_THREADS', old));
-  workloads = {'window statistics, pyramid', @() time_levels(levels, model);
-               'template_detect, defaults', @() time_detect(model, photo)};
+  % Each workload gives its seconds, and template_detect also those of its
+  % appearance stage (info.appearance: the two maps and their cropping).
+  workloads = {{'window statistics, pyramid'}, @() time_levels(levels, model);
+               {'template_detect, defaults', '  its appearance stage'}, @() time_detect(model, photo)};
   thread_counts = [1 8];
   printf('%-28s %8s %10s %10s %9s\n', 'workload', 'threads', 'M-code s', 'plug-in s', 'M/plug');
   for w = 1:size(workloads, 1)
-    m_code = inf(numel(thread_counts), 1);
-    native = inf(numel(thread_counts), 1);
+    names = workloads{w, 1};
+    m_code = inf(numel(thread_counts), numel(names));
+    native = inf(numel(thread_counts), numel(names));
     for k = 0:rounds
       for j = 1:numel(thread_counts)
         setenv('KERNELS_THREADS', sprintf('%d', thread_counts(j)));
@@ -63,17 +67,19 @@ function bench_window_statistics(rounds, model)
         t = workloads{w, 2}();
         swap_path(m_code_folder, plugin_folder);
         if k > 0
-          m_code(j) = min(m_code(j), t);
+          m_code(j, :) = min(m_code(j, :), t);
         end
         t = workloads{w, 2}();
         if k > 0
-          native(j) = min(native(j), t);
+          native(j, :) = min(native(j, :), t);
         end
       end
     end
-    for j = 1:numel(thread_counts)
-      printf('%-28s %8d %10.3f %10.3f %8.2fx\n', workloads{w, 1}, thread_counts(j), m_code(j), native(j), ...
-             m_code(j) / native(j));
+    for i = 1:numel(names)
+      for j = 1:numel(thread_counts)
+        printf('%-28s %8d %10.3f %10.3f %8.2fx\n', names{i}, thread_counts(j), m_code(j, i), native(j, i), ...
+               m_code(j, i) / native(j, i));
+      end
     end
   end
   setenv('KERNELS_THREADS', '1');
@@ -102,8 +108,8 @@ end
 
 function t = time_detect(model, photo)
   t0 = tic;
-  template_detect(model, photo);
-  t = toc(t0);
+  [~, info] = template_detect(model, photo);
+  t = [toc(t0), info.appearance];
 end
 
 function copy = copy_without(folder, name)
