@@ -13,7 +13,7 @@ function tests = test_window_statistics()
     return;
   end
   tests = {@spread_has_the_m_codes_bits, @correlation_matches_the_m_code, @m_functions_use_the_plugin, ...
-           @window_maps_gives_both_at_once, ...
+           @window_maps_gives_both_at_once, @nan_in_the_image, ...
            @detections_match_the_m_code, @same_bits_at_every_thread_count, @bad_calls, @help_is_found};
 end
 
@@ -146,6 +146,34 @@ function correlation_matches_the_m_code()
   end
   if differing == 0
     error('the plug-in gives the M-code''s very bits: the test would not see the FFTs apart');
+  end
+end
+
+function nan_in_the_image()
+  % One NaN: the M-code's spread is 0 wherever the image's mean is NaN
+  % (max(0, NaN) is 0), the plug-in's too, bit for bit; its correlation is
+  % NaN in the windows whose sums or tiles read the NaN, a subset of the
+  % M-code's (whose one transform reads it everywhere).
+  rand('state', 6);
+  image = rand(300, 280);
+  image(200, 150) = NaN;
+  T = example_of(9, 8, 4);
+  [C, D] = plugin(image, T, 9, 8, 5, 4);
+  want = without_plugin(@() {appearance_map(image, T, 5, 4), window_spread(image, 9, 8, 5, 4)});
+  if ~isequal(D, want{2}) || any(isnan(D(:)))
+    error('the spread of an image with a NaN differs from the M-code''s');
+  end
+  if ~any(isnan(C(:))) || any(isnan(C(:)) & ~isnan(want{1}(:)))
+    error('the correlation is NaN where the M-code''s is not, or nowhere');
+  end
+  % A window whose sums and tile miss the NaN has the bits of the image
+  % without it; most windows are such.
+  clean = image;
+  clean(200, 150) = 0.5;
+  numbers = ~isnan(C);
+  C_clean = plugin(clean, T, 9, 8, 5, 4);
+  if ~isequal(C(numbers), C_clean(numbers)) || nnz(numbers) < numel(C) / 2
+    error('away from the NaN the correlation is not that of the image without it');
   end
 end
 
