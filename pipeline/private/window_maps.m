@@ -12,8 +12,8 @@ function [C, D] = window_maps(image, model, withAppearance)
   [m, n] = size(image);
   X = model.size(1);
   Y = model.size(2);
-  if exist('window_statistics', 'file') == 3 && isa(image, 'double') && isreal(image) && ...
-      (~withAppearance || isreal(model.appearance)) %#ok<EXIST>
+  if exist('window_statistics', 'file') == 3 && isa(image, 'double') && isreal(image) && ~issparse(image) && ...
+      (~withAppearance || (isreal(model.appearance) && ~issparse(model.appearance))) %#ok<EXIST>
     C = zeros(m, n);
     D = zeros(m, n);
     if withAppearance

@@ -183,12 +183,19 @@ function m_functions_use_the_plugin()
   [C, D] = plugin(image, T, 8, 6, 4, 2);
   assert_bits(appearance_map(image, T, 4, 2), C, 'appearance_map');
   assert_bits(window_spread(image, 8, 6, 4, 2), D, 'window_spread');
-  % A single image stays with the M-code, which sums in single then.
-  small = single(image);
-  assert_bits(window_spread(small, 8, 6, 4, 2), without_plugin(@() window_spread(small, 8, 6, 4, 2)), ...
-              'window_spread of a single image');
-  assert_bits(appearance_map(small, T, 4, 2), without_plugin(@() appearance_map(small, T, 4, 2)), ...
-              'appearance_map of a single image');
+  % A single or sparse image stays with the M-code (which sums in single
+  % for a single one; its correlation takes no sparse image).
+  for other = {single(image), sparse(image)}
+    what = class(other{1});
+    if issparse(other{1})
+      what = 'sparse';
+    else
+      assert_bits(appearance_map(other{1}, T, 4, 2), without_plugin(@() appearance_map(other{1}, T, 4, 2)), ...
+                  ['appearance_map of a ' what ' image']);
+    end
+    assert_bits(window_spread(other{1}, 8, 6, 4, 2), without_plugin(@() window_spread(other{1}, 8, 6, 4, 2)), ...
+                ['window_spread of a ' what ' image']);
+  end
 end
 
 function window_maps_gives_both_at_once()
