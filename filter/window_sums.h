@@ -2,10 +2,12 @@
 // Sums of an m x n image (or a function of its values) over every X x Y
 // window, in double precision, as one table of running sums and four
 // look-ups per window. The table is (m + 1) x (n + 1), column-major, with a
-// first row and column of zeros: T(r + 1, c + 1) is the running sum down
-// column c to row r, then along row r + 1 to column c, each a chain of
-// additions in index order starting from the first value (not from 0), and
-// a window's sum is ((T(i + X, j + Y) - T(i, j + Y)) - T(i + X, j)) + T(i, j).
+// first row and column of zeros: T(r + 1, c + 1) (r, c 0-based) is the sum
+// of the values in rows 0 .. r and columns 0 .. c, as cumsum(cumsum(V, 1),
+// 2) takes it: first the running sums down each column, then the running
+// sums of those along each row, each a chain of additions in index order
+// that starts from its first value (not from 0). A window's sum is
+// ((T(i + X, j + Y) - T(i, j + Y)) - T(i + X, j)) + T(i, j).
 // The columns, then the rows of a table are cut into fixed blocks, the
 // chunks of the worker pool; each value is the same chain of additions in
 // every block and at every thread count.
@@ -21,7 +23,7 @@ struct SumTables {
     double* centredSquares;  // (v - mean) * (v - mean)
 };
 
-// The sum of all m n values in index order, over m n.
+// The sum of all m n values in index order (from 0), over m n: mean(V(:)).
 double imageMean(const double* image, int32_t rows, int32_t columns);
 
 // Fills the tables of one image (m x n, column-major) at once; `mean` is
