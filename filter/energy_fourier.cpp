@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <initializer_list>
 
 #include "core/scratch.h"
 #include "core/worker_pool.h"
@@ -14,21 +13,6 @@ namespace {
 // Tiles whose spectra are held at once: the memory of a call is bounded by
 // a group, not by the image, and a group still gives every core work.
 constexpr int64_t kTilesPerGroup = 64;
-
-// The work per point of a tile beside its transforms (the spectra's
-// products, the squares, the loads and stores), in log2 steps of a
-// transform. Measured on the pyramid's levels and on 2000 x 2000 at h = 6:
-// with 0 the smallest tiles (48 to 81 points) win the estimate and took 1.2
-// to 1.7 times as long; from about 16 on the choice is nearly the fewest
-// transformed points (90 to 256 at h = 6), as quick as 256-point tiles.
-constexpr double kPointCost = 32.0;
-
-bool fastLength(int32_t n) {
-    for (const int32_t p : {2, 3, 5}) {
-        while (n % p == 0) n /= p;
-    }
-    return n == 1;
-}
 
 struct Geometry {
     int32_t n1, n2;          // tile lengths
@@ -114,25 +98,6 @@ void storeEnergy(const OrientedEnergyCall& call, const Geometry& g, int64_t t, c
 }
 
 }  // namespace
-
-TileAxis tileAxis(int32_t extent, int32_t halfWidth) {
-    const int64_t overlap = 2 * static_cast<int64_t>(halfWidth);
-    int64_t upper = kLongestTile;
-    if (upper < 2 * overlap + 2) upper = 2 * overlap + 2;
-    TileAxis best = {0, 0};
-    double bestCost = 0.0;
-    for (int64_t n = overlap + 1; n <= upper || best.length == 0; ++n) {
-        if (!fastLength(static_cast<int32_t>(n))) continue;
-        const int64_t count = (extent + (n - overlap) - 1) / (n - overlap);
-        const double cost = static_cast<double>(count) * n * (std::log2(static_cast<double>(n)) + kPointCost);
-        if (best.length == 0 || cost < bestCost || (cost == bestCost && count < best.count)) {
-            best = {static_cast<int32_t>(n), static_cast<int32_t>(count)};
-            bestCost = cost;
-        }
-        if (n >= extent + overlap) break;  // one tile holds the axis: longer ones only cost more
-    }
-    return best;
-}
 
 bool fourierEnergy(const OrientedEnergyCall& call) {
     const int32_t h = call.halfWidth, O = call.orientationCount, ns = call.scaleCount;

@@ -11,10 +11,21 @@ function C = appearance_map(image, appearance, refX, refY)
 %   of spectra (on one thread, FFT_ONE_THREAD) and running sums of IMAGE
 %   and its square.
 %
-%   See also TEMPLATE_DETECT, TEMPLATE_LEARN.
+%   Where the plug-in WINDOW_STATISTICS is built it computes C of a real
+%   full double IMAGE, on the call's threads, from the same running sums (the
+%   same flat windows) and the products of single-precision FFTs of tiles:
+%   C is then the M-code's up to the rounding of the FFTs. (Other arrays
+%   stay with the M-code, whose sums are then of their class.)
+%
+%   See also TEMPLATE_DETECT, TEMPLATE_LEARN, WINDOW_STATISTICS.
   [m, n] = size(image);
   [X, Y] = size(appearance);
   C = zeros(m, n);
+  if exist('window_statistics', 'file') == 3 && isa(image, 'double') && isreal(image) && ~issparse(image) && ... %#ok<EXIST>
+      isreal(appearance) && ~issparse(appearance)
+    window_statistics(m, n, X, Y, refX, refY, 1, 0, image, double(appearance), C, []);
+    return;
+  end
   if m < X || n < Y
     return;
   end

@@ -6,11 +6,17 @@ function D = window_spread(image, X, Y, refX, refY)
 %   q - REFY + 1 .. q - REFY + Y (the window that APPEARANCE_MAP
 %   correlates at (p, q)), and 0 where the window does not fit in IMAGE.
 %   The sums over all windows come from running sums of IMAGE and its
-%   square.
+%   square. Where the plug-in WINDOW_STATISTICS is built it computes D of a
+%   real full double IMAGE, on the call's threads, with the same bits.
+%   (Other arrays stay with the M-code, whose sums are then of their class.)
 %
-%   See also APPEARANCE_MAP, TEMPLATE_DETECT.
+%   See also APPEARANCE_MAP, TEMPLATE_DETECT, WINDOW_STATISTICS.
   [m, n] = size(image);
   D = zeros(m, n);
+  if exist('window_statistics', 'file') == 3 && isa(image, 'double') && isreal(image) && ~issparse(image) %#ok<EXIST>
+    window_statistics(m, n, X, Y, refX, refY, 0, 1, image, [], [], D);
+    return;
+  end
   if m < X || n < Y
     return;
   end

@@ -26,7 +26,7 @@ cmake -S . -B "$out/kernels" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_T
       -DKERNELS_BUILD_MEX=OFF -DKERNELS_WERROR=ON -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" \
       > "$out/configure.log" 2>&1 || { cat "$out/configure.log"; exit 1; }
 # The plug-ins that link FFTW stay out of Windows builds, whatever FFTW the
-# build machine has; the M-code filtering stands in for them.
+# build machine has; the M-code stands in for them.
 if ! grep -q -- "-- left out .*Windows" "$out/configure.log"; then
   echo "mingw: the FFTW plug-ins were not left out of the Windows build"; exit 1
 fi

@@ -12,7 +12,8 @@ function tests = test_no_growth()
   tests = {@peak_pool_stays_flat, @match_score_stays_flat, @render_model_stays_flat, ...
            @equalize_f32_stays_flat, @equalize_f64_stays_flat, @saturate_stays_flat, ...
            @bin_tally_stays_flat, @rotate_crop_stays_flat, @mirror_columns_stays_flat, ...
-           @joint_pursuit_stays_flat, @oriented_energy_stays_flat, @every_plugin_is_measured};
+           @joint_pursuit_stays_flat, @oriented_energy_stays_flat, @window_statistics_stays_flat, ...
+           @every_plugin_is_measured};
 end
 
 function every_plugin_is_measured()
@@ -161,6 +162,17 @@ function oriented_energy_stays_flat()
   shared = valid; maps = shared{9}; maps{2} = maps{1}; shared{9} = maps;
   bigger = valid; bigger{5} = 2;              % more scales than kernels
   check_flat('oriented_energy', valid, {shared, bigger});
+end
+
+function window_statistics_stays_flat()
+  % Both maps: the tiles' transforms, whose plans and the example's spectra
+  % are kept between calls.
+  m = 40; n = 36; X = 9; Y = 7;
+  rand('seed', 9);
+  valid = {m, n, X, Y, 5, 4, 1, 1, rand(m, n), rand(X, Y), zeros(m, n), zeros(m, n)};
+  shared = valid; shared{12} = shared{11};
+  bigger = valid; bigger{3} = 10;             % a window larger than the example
+  check_flat('window_statistics', valid, {shared, bigger});
 end
 
 % ---- the check ----

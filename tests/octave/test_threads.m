@@ -72,7 +72,14 @@ function out = realistic_calls()
   joint_pursuit(O, 2, 1, Kj, N, N, Xj, Yj, J, h, masks, stamps, 3, weight, key, offset, ...
                 jo, jx, jy, jw, jc, common, canvases);
 
-  out = {P, S, [s px py], Q, B, bins, E32, E64, J, [jo jx jy jw jc], common, canvases};
+  % The detector's window statistics, where the plug-in is built (it links FFTW).
+  Cw = zeros(300, 280); Dw = zeros(300, 280);
+  if exist('window_statistics') == 3 %#ok<EXIST>
+    rand('seed', 10);
+    window_statistics(300, 280, 75, 75, 38, 38, 1, 1, rand(300, 280), rand(75, 75), Cw, Dw);
+  end
+
+  out = {P, S, [s px py], Q, B, bins, E32, E64, J, [jo jx jy jw jc], common, canvases, Cw, Dw};
 end
 
 % Every target's name, as the plug-ins list them when KERNELS_SIMD names none.
