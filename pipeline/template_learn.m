@@ -51,6 +51,12 @@ function model = template_learn(images, varargin)
 %                         photograph, each with its own examples, sizes,
 %                         angles and places (2)
 %     'seed'              seed of the patches' places and angles (1)
+%     'elementRounds'     rounds of hard-negative mining that refit the
+%                         elements' weights and offsets against the best
+%                         windows of scenes made of the background
+%                         photographs (ELEMENT_WEIGHTS; 2; 0 keeps the
+%                         pursuit's); MODEL.elementFit says what each
+%                         round used
 %
 %   MODEL is a plain struct (no function handles, no objects) that
 %   save(file, 'model', '-v7') and load keep in Octave and MATLAB. Fields:
@@ -123,13 +129,14 @@ function model = template_learn(images, varargin)
   defaults = struct('orientations', 8, 'elements', 60, 'positionShift', 2, 'orientationShift', 1, ...
                     'halfSize', 6, 'workingSize', [], 'mirror', true, 'background', '', ...
                     'backgroundPatches', 48, 'seed', 1, 'halfWindow', [], 'floorFraction', 0.01, ...
-                    'minContrast', 0.02, 'falseAlarms', 1, 'validationScenes', 2);
+                    'minContrast', 0.02, 'falseAlarms', 1, 'validationScenes', 2, 'elementRounds', 2);
   rules = {'orientations', 'integer', 1, 64; 'elements', 'integer', 1, 10000; ...
            'positionShift', 'integer', 0, 50; 'orientationShift', 'integer', 0, 64; ...
            'halfSize', 'integer', 1, 50; 'workingSize', 'reals', 1, 4096; 'mirror', 'flag', 0, 1; ...
            'backgroundPatches', 'integer', 1, 100000; 'seed', 'integer', 0, 2^31; ...
            'halfWindow', 'reals', 1, 1000; 'floorFraction', 'real', 0, 0.99; 'minContrast', 'real', 0, 1; ...
-           'falseAlarms', 'real', 0, 1e6; 'validationScenes', 'integer', 1, 20};
+           'falseAlarms', 'real', 0, 1e6; 'validationScenes', 'integer', 1, 20; ...
+           'elementRounds', 'integer', 0, 10};
   opts = checked_options(caller, defaults, rules, varargin);
   O = opts.orientations; K = opts.elements; L = opts.positionShift;
   S = opts.orientationShift; h = opts.halfSize;
@@ -233,6 +240,13 @@ function model = template_learn(images, varargin)
   meanExample = meanExample - mean(meanExample(:));
   model.appearance = meanExample / max(norm(meanExample(:)), realmin);
   model.threshold = 0;                         % set below, from the calibrated scores
+  if opts.elementRounds > 0
+    [t.weight, t.offset, model.elementFit] = element_weights(model, bank, R, train, originals, opts);
+    [model.weight, model.offset] = deal(t.weight, t.offset);
+    scoreTrain = score_images(R, t, near);
+    model.trainScores = double(scoreTrain(:));
+    model.scoreThreshold = best_threshold(scoreTrain, score_images(image_responses(patches, bank, responseOptions{:}), t, near));
+  end
   [model.scoring, model.threshold, model.thresholdRule, model.validation] = ...
       calibrated_scores(model, train, double(scoreTrain(:)), originals, opts);
 end
