@@ -10,8 +10,9 @@ function [weight, offset, fit] = element_weights(model, bank, R, train, photogra
 %
 %   The numbers fitted are each element's pooled response at a window's
 %   reference position (WINDOW_ELEMENTS); the correlation with the mean
-%   example is left to the calibration that follows. Positives: the training images, each at its best
-%   position near its centre, and the examples blended into mining scenes
+%   example is left to the calibration that follows. Positives: the
+%   training images, each at its best position near its centre, and the
+%   examples blended into mining scenes
 %   that the current weights find (BLEND_SCENE: OPTIONS.validationScenes
 %   of each photograph, made as the validation scenes are, from the seed
 %   OPTIONS.seed + 3); negatives: every other window among each scene's
@@ -54,9 +55,9 @@ function [weight, offset, fit] = element_weights(model, bank, R, train, photogra
     current.weight = weight;
     current.offset = offset;
     for k = 1:numel(scenes)
-      [dets, ~, spread] = template_detect(current, scenes{k}, 'threshold', -Inf, 'maxDetections', windows, 'rotations', angles);
+      [dets, ~, measures] = template_detect(current, scenes{k}, 'threshold', -Inf, 'maxDetections', windows, 'rotations', angles);
       [~, hit] = match_detections({dets}, truth(k));
-      keep = spread(:, 3) >= options.minContrast;
+      keep = measures(:, 3) >= options.minContrast;   % the window's spread of grey levels
       hit = hit(keep);
       F = window_elements(current, bank, scenes{k}, dets(keep, :));
       positives = [positives; F(hit, :)]; %#ok<AGROW>

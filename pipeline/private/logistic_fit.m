@@ -14,7 +14,7 @@ function w = logistic_fit(features, labels, ridge, prior)
 %   the weights of the scaled features.
 %
 %   See also TEMPLATE_LEARN.
-  if nargin < 3 || isempty(ridge)
+  if nargin < 3
     ridge = 1e-3;
   end
   labels = logical(labels(:));
@@ -27,14 +27,14 @@ function w = logistic_fit(features, labels, ridge, prior)
   c(labels) = 0.5 / max(1, sum(labels));
   c(~labels) = 0.5 / max(1, sum(~labels));
   P = diag([ridge * ones(1, D), 0]);
-  centreWeights = zeros(D + 1, 1);
+  target = zeros(D + 1, 1);
   if nargin >= 4
-    centreWeights(1:D) = prior(:) .* scale(:);
+    target(1:D) = prior(:) .* scale(:);
   end
-  beta = centreWeights;
+  beta = target;
   for iteration = 1:50
     p = 1 ./ (1 + exp(-Z * beta));
-    gradient = Z' * (c .* (double(labels) - p)) - P * (beta - centreWeights);
+    gradient = Z' * (c .* (double(labels) - p)) - P * (beta - target);
     H = Z' * (Z .* repmat(c .* p .* (1 - p), 1, D + 1)) + P + 1e-12 * eye(D + 1);
     step = H \ gradient;
     beta = beta + step;
