@@ -2,10 +2,9 @@ function [weight, offset, scale] = element_fit(positives, negatives, prior, prio
 %ELEMENT_FIT  Element weights of a logistic fit drawn towards the pursuit's.
 %   [WEIGHT, OFFSET, SCALE] = ELEMENT_FIT(POSITIVES, NEGATIVES, PRIOR,
 %   PRIOROFFSET, RIDGE) takes rows [f_1 .. f_K] of objects (POSITIVES)
-%   and of background windows (NEGATIVES): each element's pooled response
-%   (WINDOW_ELEMENTS). PRIOR and
-%   PRIOROFFSET are the K weights and offsets of the pursuit, whose
-%   template score is sum(PRIOR .* f) - sum(PRIOROFFSET).
+%   and of background windows (NEGATIVES), each element's pooled response
+%   (WINDOW_ELEMENTS), and the K weights PRIOR and offsets PRIOROFFSET of
+%   the pursuit, whose template score is sum(PRIOR .* f) - sum(PRIOROFFSET).
 %
 %   A logistic fit (LOGISTIC_FIT, the classes weighted equally) of that
 %   score first gives the scale SCALE that turns it into log-odds. A
@@ -14,15 +13,15 @@ function [weight, offset, scale] = element_fit(positives, negatives, prior, prio
 %   is that fit's element weights over SCALE, in the units of PRIOR, and
 %   OFFSET (K x 1) shares its constant equally among the elements: the
 %   template's score sum(WEIGHT .* f) - sum(OFFSET) is the fitted
-%   log-odds over SCALE. When the pursuit's score does not rank the positives
-%   higher (SCALE not positive), WEIGHT and OFFSET are empty.
+%   log-odds over SCALE. When the pursuit's score does not rank the
+%   positives higher (SCALE not positive), WEIGHT and OFFSET are empty.
 %
 %   See also ELEMENT_WEIGHTS, LOGISTIC_FIT.
   K = numel(prior);
   prior = prior(:);
   features = [positives; negatives];
   labels = [true(size(positives, 1), 1); false(size(negatives, 1), 1)];
-  score = features(:, 1:K) * prior - sum(priorOffset);
+  score = features * prior - sum(priorOffset);
   first = logistic_fit(score, labels);
   scale = first(1);
   weight = [];
