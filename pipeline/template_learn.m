@@ -241,7 +241,7 @@ function model = template_learn(images, varargin)
   model.appearance = meanExample / max(norm(meanExample(:)), realmin);
   model.threshold = 0;                         % set below, from the calibrated scores
   if opts.elementRounds > 0
-    [t.weight, t.offset, model.elementFit] = element_weights(model, bank, R, train, originals, opts);
+    [t.weight, t.offset, model.elementFit] = element_weights(model, bank, train, originals, opts);
     [model.weight, model.offset] = deal(t.weight, t.offset);
     scoreTrain = score_images(R, t, near);
     model.trainScores = double(scoreTrain(:));

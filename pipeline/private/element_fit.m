@@ -13,19 +13,24 @@ function [weight, offset, scale] = element_fit(positives, negatives, prior, prio
 %   is that fit's element weights over SCALE, in the units of PRIOR, and
 %   OFFSET (K x 1) shares its constant equally among the elements: the
 %   template's score sum(WEIGHT .* f) - sum(OFFSET) is the fitted
-%   log-odds over SCALE. When the pursuit's score does not rank the
-%   positives higher (SCALE not positive), WEIGHT and OFFSET are empty.
+%   log-odds over SCALE. When either class is empty (SCALE NaN) or the
+%   pursuit's score does not rank the positives higher (SCALE not
+%   positive), WEIGHT and OFFSET are empty.
 %
 %   See also ELEMENT_WEIGHTS, LOGISTIC_FIT.
   K = numel(prior);
   prior = prior(:);
+  weight = [];
+  offset = [];
+  scale = NaN;
+  if isempty(positives) || isempty(negatives)
+    return;
+  end
   features = [positives; negatives];
   labels = [true(size(positives, 1), 1); false(size(negatives, 1), 1)];
   score = features * prior - sum(priorOffset);
   first = logistic_fit(score, labels);
   scale = first(1);
-  weight = [];
-  offset = [];
   if ~(scale > 0)
     return;
   end

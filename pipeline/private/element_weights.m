@@ -1,29 +1,32 @@
-function [weight, offset, fit] = element_weights(model, bank, R, train, photographs, options)
+function [weight, offset, fit] = element_weights(model, bank, train, photographs, options)
 %ELEMENT_WEIGHTS  Element weights fitted against hard negatives of background photographs.
-%   [WEIGHT, OFFSET, FIT] = ELEMENT_WEIGHTS(MODEL, BANK, R, TRAIN,
+%   [WEIGHT, OFFSET, FIT] = ELEMENT_WEIGHTS(MODEL, BANK, TRAIN,
 %   PHOTOGRAPHS, OPTIONS) refits the weights and offsets of MODEL's K
 %   elements (those of the pursuit) so that the template's score separates
 %   objects from the background windows that score highest. MODEL is the
-%   model as TEMPLATE_LEARN has made it so far, BANK its filter bank, R the
-%   N x O responses of the N training images TRAIN (IMAGE_RESPONSES), and
-%   PHOTOGRAPHS a cell of grey background photographs without the object.
+%   model as TEMPLATE_LEARN has made it so far, BANK its filter bank, TRAIN
+%   the training images at the working size (with their mirror images),
+%   and PHOTOGRAPHS a cell of grey background photographs without the
+%   object.
 %
 %   The numbers fitted are each element's pooled response at a window's
 %   reference position (WINDOW_ELEMENTS); the correlation with the mean
-%   example is left to the calibration that follows. Positives: the
-%   training images, each at its best position near its centre, and the
-%   examples blended into mining scenes
-%   that the current weights find (BLEND_SCENE: OPTIONS.validationScenes
-%   of each photograph, made as the validation scenes are, from the seed
-%   OPTIONS.seed + 3); negatives: every other window among each scene's
-%   best 400 after suppression (TEMPLATE_DETECT by the template's own
-%   score, at its default scales, at angle 0 and one orientation step
-%   either way), less those whose grey levels vary by less than
-%   OPTIONS.minContrast. Each of OPTIONS.elementRounds rounds mines the
-%   scenes with the weights of the round before, adds what it finds, and
-%   refits on everything found so far (ELEMENT_FIT, drawn towards the
-%   pursuit's weights: with some fifty examples and their mirror images,
-%   a free fit of 60 weights would learn the examples by heart).
+%   example is left to the calibration that follows. Mining scenes are
+%   made as the validation scenes are (BLEND_SCENE: three examples blended
+%   into each photograph OPTIONS.validationScenes times, from the seed
+%   OPTIONS.seed + 3) and searched by the template's own score
+%   (TEMPLATE_DETECT at its default scales, at angle 0 and one orientation
+%   step either way). Of each scene's best 400 windows after suppression,
+%   those that find an example are positives, the others negatives, less
+%   the windows whose grey levels vary by less than OPTIONS.minContrast.
+%   The positives are the examples as the search meets them (resampled
+%   between the pyramid's steps, turned, taking the photograph's
+%   contrast), not the training images themselves, which sit at the
+%   working size, upright and centred, and would outnumber them. Each of
+%   OPTIONS.elementRounds rounds mines the scenes with the weights of the
+%   round before, adds what it finds, and refits on everything found so
+%   far (ELEMENT_FIT, drawn towards the pursuit's weights: some fifty
+%   examples and their mirror images cannot pin down 60 free weights).
 %
 %   WEIGHT and OFFSET (K x 1) are those of ELEMENT_FIT (the pursuit's if it
 %   fits nothing). FIT records each round's positives and negatives
@@ -36,7 +39,7 @@ function [weight, offset, fit] = element_weights(model, bank, R, train, photogra
   % Angle 0 and one orientation step either way: turned windows of the
   % background outscore upright ones often enough to be mined as well.
   angles = [-1 0 1] * pi / model.O;
-  positives = example_elements(model, R);
+  positives = zeros(0, K);
   negatives = zeros(0, K);
   weight = model.weight(:);
   offset = model.offset(:);
@@ -65,27 +68,12 @@ function [weight, offset, fit] = element_weights(model, bank, R, train, photogra
     end
     [fitted, fittedOffset, scale] = element_fit(positives, negatives, model.weight, model.offset, ridge);
     if isempty(fitted)
-      break;                                   % the pursuit's weights do not separate them at all
+      break;                                   % nothing found, or the pursuit's score ranks it backwards
     end
     weight = fitted;
     offset = fittedOffset;
     fit.positives(pass) = size(positives, 1);
     fit.negatives(pass) = size(negatives, 1);
     fit.scale = scale;
-  end
-end
-
-function F = example_elements(model, R)
-  % Each training image's pooled element responses at its best position
-  % near its centre, where the threshold of the template's own scores
-  % searches it.
-  template = struct('orientation', model.orientation, 'weight', model.weight, 'offset', model.offset, ...
-                    'dx', model.x - model.refX, 'dy', model.y - model.refY, 'K', model.K, 'L', model.L, 'S', model.S);
-  [~, px, py, ~, pooled] = score_images(R, template, 2 / min(model.size));
-  F = zeros(size(R, 1), model.K);
-  for i = 1:size(R, 1)
-    for k = 1:model.K
-      F(i, k) = pooled{i, model.orientation(k) + 1}(px(i) + template.dx(k), py(i) + template.dy(k));
-    end
   end
 end

@@ -83,12 +83,19 @@ function fit_keeps_the_prior_under_a_strong_ridge()
 end
 
 function fit_refuses_a_prior_that_ranks_them_backwards()
-  % Elements 1-3 only, where the background responds more: the prior's
-  % score ranks the background higher, and nothing is fitted.
+  % Nothing is fitted when the prior's score ranks the background higher
+  % (elements 1-3 only, where the background responds more) or when a
+  % class is empty.
   [positives, negatives] = confusable_responses(3);
-  [weight, offset, scale] = element_fit(positives, negatives, [1; 1; 1; 0; 0; 0], zeros(6, 1), 0.05);
-  if ~(isempty(weight) && isempty(offset) && scale < 0)
-    error('a backward prior gave weights %s (scale %g)', mat2str(weight', 3), scale);
+  cases = {  % positives, negatives, prior
+    positives, negatives, [1; 1; 1; 0; 0; 0];
+    zeros(0, 6), negatives, ones(6, 1);
+    positives, zeros(0, 6), ones(6, 1)};
+  for k = 1:size(cases, 1)
+    [weight, offset, scale] = element_fit(cases{k, 1}, cases{k, 2}, cases{k, 3}, zeros(6, 1), 0.05);
+    if ~(isempty(weight) && isempty(offset) && ~(scale > 0))
+      error('case %d gave weights %s (scale %g)', k, mat2str(weight', 3), scale);
+    end
   end
 end
 
@@ -123,7 +130,7 @@ function learned_model_keeps_its_fitted_weights()
     end
   end
   if isequal(plain.weight, fitted.weight) || ~isfield(fitted, 'elementFit') || ~(fitted.elementFit.negatives(1) > 0) || ...
-     ~(fitted.elementFit.positives(1) >= 6) || ~(mean(fitted.trainScores > fitted.scoreThreshold) > 0.5)
+     ~(fitted.elementFit.positives(1) > 0) || ~(mean(fitted.trainScores > fitted.scoreThreshold) > 0.5)
     error('the fitted model keeps the pursuit''s weights or records no fit');
   end
 end
