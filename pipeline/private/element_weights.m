@@ -25,8 +25,8 @@ function [weight, offset, fit] = element_weights(model, bank, train, photographs
 %   working size, upright and centred, and would outnumber them. Each of
 %   OPTIONS.elementRounds rounds mines the scenes with the weights of the
 %   round before, adds what it finds, and refits on everything found so
-%   far (ELEMENT_FIT, drawn towards the pursuit's weights: some fifty
-%   examples and their mirror images cannot pin down 60 free weights).
+%   far (ELEMENT_FIT, drawn towards the pursuit's weights: the few dozen
+%   examples found cannot pin down 60 free weights).
 %
 %   WEIGHT and OFFSET (K x 1) are those of ELEMENT_FIT (the pursuit's if it
 %   fits nothing). FIT records each round's positives and negatives
