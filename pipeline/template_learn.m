@@ -50,6 +50,11 @@ function model = template_learn(images, varargin)
 %     'validationScenes'  validation scenes made of each background
 %                         photograph, each with its own examples, sizes,
 %                         angles and places (2)
+%     'elementRounds'     rounds of hard-negative mining that refit the
+%                         elements' weights and offsets against the best
+%                         windows of scenes made of the background
+%                         photographs (2; 0 keeps the pursuit's);
+%                         MODEL.elementFit says what each round used
 %     'seed'              seed of the patches' places and angles (1)
 %
 %   MODEL is a plain struct (no function handles, no objects) that
@@ -229,6 +234,13 @@ function model = template_learn(images, varargin)
   meanExample = meanExample - mean(meanExample(:));
   model.appearance = meanExample / max(norm(meanExample(:)), realmin);
   model.threshold = 0;                         % set below, from the calibrated scores
+  if opts.elementRounds > 0
+    [t.weight, t.offset, model.elementFit] = element_weights(model, bank, train, originals, opts);
+    [model.weight, model.offset] = deal(t.weight, t.offset);
+    scoreTrain = score_images(R, t, near);
+    model.trainScores = double(scoreTrain(:));
+    model.scoreThreshold = best_threshold(scoreTrain, score_images(image_responses(patches, bank, responseOptions{:}), t, near));
+  end
   [model.scoring, model.threshold, model.thresholdRule, model.validation] = ...
       calibrated_scores(model, train, double(scoreTrain(:)), originals, opts);
 end

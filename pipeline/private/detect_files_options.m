@@ -1,5 +1,5 @@
 function table = detect_files_options()
-%TEMPLATE_DETECT_FILES_OPTIONS  TEMPLATE_DETECT_FILES' own options: {name, default, kind, low, high}.
+%DETECT_FILES_OPTIONS  TEMPLATE_DETECT_FILES' own options: {name, default, kind, low, high}.
 %   One row per option, in the order of its help; the kinds are
 %   CHECKED_OPTIONS'. Every other option goes on to TEMPLATE_DETECT.
   table = {

@@ -1,5 +1,5 @@
 function table = detect_options()
-%TEMPLATE_DETECT_OPTIONS  TEMPLATE_DETECT's options: {name, default, kind, low, high}.
+%DETECT_OPTIONS  TEMPLATE_DETECT's options: {name, default, kind, low, high}.
 %   One row per option, in the order of TEMPLATE_DETECT's help; the kinds
 %   are CHECKED_OPTIONS'. 'threshold' defaults to the model's own and
 %   'rotations' must hold an angle within +-2 pi: TEMPLATE_DETECT checks

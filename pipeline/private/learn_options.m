@@ -1,5 +1,5 @@
 function table = learn_options()
-%TEMPLATE_LEARN_OPTIONS  TEMPLATE_LEARN's options: {name, default, kind, low, high}.
+%LEARN_OPTIONS  TEMPLATE_LEARN's options: {name, default, kind, low, high}.
 %   One row per option, in the order of TEMPLATE_LEARN's help; the kinds
 %   are CHECKED_OPTIONS'. 'background' (photographs or a folder) and the
 %   shapes of 'workingSize' and 'halfWindow' are checked by TEMPLATE_LEARN.
@@ -18,5 +18,6 @@ function table = learn_options()
     'minContrast',       0.02,  'real',    0, 1;
     'falseAlarms',       1,     'real',    0, 1e6;
     'validationScenes',  2,     'integer', 1, 20;
+    'elementRounds',     2,     'integer', 0, 10;
     'seed',              1,     'integer', 0, 2^31};
 end

@@ -1,4 +1,4 @@
-function w = logistic_fit(features, labels, ridge)
+function w = logistic_fit(features, labels, ridge, prior)
 %LOGISTIC_FIT  Weights of a logistic regression, the two classes weighted equally.
 %   W = LOGISTIC_FIT(FEATURES, LABELS) fits log-odds W(1:D) * f' + W(D+1)
 %   to the N x D matrix FEATURES and the N logical LABELS by Newton's
@@ -7,6 +7,11 @@ function w = logistic_fit(features, labels, ridge)
 %   ridge penalty (RIDGE, default 1e-3) on the weights of the features
 %   scaled to unit spread. W is a 1 x (D + 1) row in the features' own
 %   units.
+%
+%   W = LOGISTIC_FIT(FEATURES, LABELS, RIDGE, PRIOR) draws the weights
+%   towards PRIOR (1 x D, in the features' own units) instead of towards
+%   0: the penalty is RIDGE / 2 times the squared distance from PRIOR of
+%   the weights of the scaled features.
 %
 %   See also TEMPLATE_LEARN.
   if nargin < 3
@@ -22,10 +27,14 @@ function w = logistic_fit(features, labels, ridge)
   c(labels) = 0.5 / max(1, sum(labels));
   c(~labels) = 0.5 / max(1, sum(~labels));
   P = diag([ridge * ones(1, D), 0]);
-  beta = zeros(D + 1, 1);
+  target = zeros(D + 1, 1);
+  if nargin >= 4
+    target(1:D) = prior(:) .* scale(:);
+  end
+  beta = target;
   for iteration = 1:50
     p = 1 ./ (1 + exp(-Z * beta));
-    gradient = Z' * (c .* (double(labels) - p)) - P * beta;
+    gradient = Z' * (c .* (double(labels) - p)) - P * (beta - target);
     H = Z' * (Z .* repmat(c .* p .* (1 - p), 1, D + 1)) + P + 1e-12 * eye(D + 1);
     step = H \ gradient;
     beta = beta + step;

@@ -1,5 +1,5 @@
 function table = pipeline_options()
-%RUN_PIPELINE_OPTIONS  RUN_PIPELINE's options: {name, default, kind, low, high}.
+%PIPELINE_OPTIONS  RUN_PIPELINE's options: {name, default, kind, low, high}.
 %   One row per option, in the order of RUN_PIPELINE's help; the kinds are
 %   CHECKED_OPTIONS'. An empty 'dataDir' is the sample data's folder; the
 %   default 'outDir' lies in the current folder at the time of the call.
