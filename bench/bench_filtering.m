@@ -25,7 +25,7 @@ function bench_filtering(rounds)
     rounds = 5;
   end
   here = fileparts(mfilename('fullpath'));
-  addpath(fullfile(here, '..', 'pipeline'), fullfile(here, '..', 'pipeline', 'private'));
+  addpath(fullfile(here, '..', 'pipeline'), fullfile(here, '..', 'pipeline', 'private'), fullfile(here, '..', 'tests', 'octave'));
   if exist('oriented_energy') ~= 3 %#ok<EXIST>
     error('bench_filtering:notBuilt', 'bench_filtering: the oriented_energy plug-in is not on the path.');
   end
@@ -92,16 +92,4 @@ function L = level(image, m, n, h)
   A = resample_matrix(m, r, h, m + 2 * h);
   B = resample_matrix(n, c, h, n + 2 * h);
   L = struct('padded', full((A * (image - mean(image(:)))) * B.'), 'm', m, 'n', n);
-end
-
-function entry = path_entry(folder)
-  % The entry of the path that names FOLDER, as written there (it may be relative).
-  entries = strsplit(path(), pathsep());
-  entry = folder;
-  for k = 1:numel(entries)
-    if strcmp(canonicalize_file_name(entries{k}), canonicalize_file_name(folder))
-      entry = entries{k};
-      return;
-    end
-  end
 end

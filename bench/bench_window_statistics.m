@@ -27,7 +27,7 @@ function bench_window_statistics(rounds, model)
     rounds = 5;
   end
   here = fileparts(mfilename('fullpath'));
-  addpath(fullfile(here, '..', 'pipeline'), fullfile(here, '..', 'pipeline', 'private'));
+  addpath(fullfile(here, '..', 'pipeline'), fullfile(here, '..', 'pipeline', 'private'), fullfile(here, '..', 'tests', 'octave'));
   if exist('window_statistics') ~= 3 %#ok<EXIST>
     error('bench_window_statistics:notBuilt', 'bench_window_statistics: the window_statistics plug-in is not on the path.');
   end
@@ -135,16 +135,4 @@ function remove_copy(copy)
   end
   confirm_recursive_rmdir(false, 'local');
   rmdir(copy, 's');
-end
-
-function entry = path_entry(folder)
-  % The entry of the path that names FOLDER, as written there (it may be relative).
-  entries = strsplit(path(), pathsep());
-  entry = folder;
-  for k = 1:numel(entries)
-    if strcmp(canonicalize_file_name(entries{k}), canonicalize_file_name(folder))
-      entry = entries{k};
-      return;
-    end
-  end
 end

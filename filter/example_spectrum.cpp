@@ -1,15 +1,12 @@
 #include "filter/example_spectrum.h"
 
 #include <cstring>
-#include <deque>
-#include <mutex>
 #include <new>
 #include <vector>
 
-namespace {
+#include "filter/spectrum_cache.h"
 
-// Spectra of at most this many floats are kept, the oldest dropped first.
-constexpr int64_t kKeptFloats = int64_t(16) << 20;
+namespace {
 
 struct Spectrum {
     int32_t n1, n2, X, Y;
@@ -18,22 +15,8 @@ struct Spectrum {
     int64_t floats;
 };
 
-struct SpectrumCache {
-    std::mutex lock;
-    std::deque<Spectrum> kept;
-    int64_t floats = 0;
-    void dropOldest() {
-        fftwf_free(kept.front().values);
-        floats -= kept.front().floats;
-        kept.pop_front();
-    }
-    ~SpectrumCache() {
-        while (!kept.empty()) dropOldest();
-    }
-};
-
-SpectrumCache& spectrumCache() {
-    static SpectrumCache cache;
+SpectrumCache<Spectrum>& spectrumCache() {
+    static SpectrumCache<Spectrum> cache;
     return cache;
 }
 
@@ -46,7 +29,7 @@ bool sameExample(const Spectrum& s, const double* example, int32_t X, int32_t Y,
 
 const float* exampleSpectrum(const double* example, int32_t X, int32_t Y, int32_t n1, int32_t n2,
                              const TilePlans& plans) {
-    SpectrumCache& cache = spectrumCache();
+    SpectrumCache<Spectrum>& cache = spectrumCache();
     std::lock_guard<std::mutex> hold(cache.lock);
     for (const Spectrum& s : cache.kept) {
         if (sameExample(s, example, X, Y, n1, n2)) return s.values;
@@ -78,13 +61,5 @@ const float* exampleSpectrum(const double* example, int32_t X, int32_t Y, int32_
     const int64_t complexCount = (static_cast<int64_t>(n1) / 2 + 1) * n2;
     for (int64_t k = 0; k < complexCount; ++k) made.values[2 * k + 1] = -made.values[2 * k + 1];
 
-    while (!cache.kept.empty() && cache.floats + made.floats > kKeptFloats) cache.dropOldest();
-    try {
-        cache.kept.push_back(std::move(made));
-    } catch (const std::bad_alloc&) {
-        fftwf_free(made.values);
-        return nullptr;
-    }
-    cache.floats += cache.kept.back().floats;
-    return cache.kept.back().values;
+    return cache.keep(std::move(made));
 }

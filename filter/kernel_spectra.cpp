@@ -3,18 +3,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <mutex>
 #include <new>
 #include <vector>
 
 #include "core/worker_pool.h"
 #include "filter/fft_plans.h"
+#include "filter/spectrum_cache.h"
 
 namespace {
-
-// Spectra of at most this many floats are kept, the oldest dropped first.
-constexpr int64_t kKeptFloats = int64_t(16) << 20;
 
 struct Spectra {
     int32_t n1, n2, halfWidth, kernelCount;
@@ -23,22 +19,8 @@ struct Spectra {
     int64_t floats;
 };
 
-struct SpectrumCache {
-    std::mutex lock;
-    std::deque<Spectra> kept;
-    int64_t floats = 0;
-    void dropOldest() {
-        fftwf_free(kept.front().values);
-        floats -= kept.front().floats;
-        kept.pop_front();
-    }
-    ~SpectrumCache() {
-        while (!kept.empty()) dropOldest();
-    }
-};
-
-SpectrumCache& spectrumCache() {
-    static SpectrumCache cache;
+SpectrumCache<Spectra>& spectrumCache() {
+    static SpectrumCache<Spectra> cache;
     return cache;
 }
 
@@ -117,7 +99,7 @@ const float* kernelSpectra(const OrientedEnergyCall& call, int32_t n1, int32_t n
     const int32_t taps = 2 * call.halfWidth + 1;
     const int64_t kernelCount = static_cast<int64_t>(call.orientationCount) * call.scaleCount;
     const int64_t tapCount = kernelCount * taps * taps;
-    SpectrumCache& cache = spectrumCache();
+    SpectrumCache<Spectra>& cache = spectrumCache();
     std::lock_guard<std::mutex> hold(cache.lock);
     for (const Spectra& s : cache.kept) {
         if (sameBank(s, call, n1, n2, tapCount)) return s.values;
@@ -158,13 +140,5 @@ const float* kernelSpectra(const OrientedEnergyCall& call, int32_t n1, int32_t n
     std::free(rows);
     std::free(tables);
 
-    while (!cache.kept.empty() && cache.floats + made.floats > kKeptFloats) cache.dropOldest();
-    try {
-        cache.kept.push_back(std::move(made));
-    } catch (const std::bad_alloc&) {
-        fftwf_free(made.values);
-        return nullptr;
-    }
-    cache.floats += cache.kept.back().floats;
-    return cache.kept.back().values;
+    return cache.keep(std::move(made));
 }

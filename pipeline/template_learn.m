@@ -261,15 +261,7 @@ function [scoring, threshold, rule, validation] = calibrated_scores(model, train
   % in each scene (hard negatives), rescored by the fit. The threshold is the lowest log-odds
   % with at most 'falseAlarms' false detections per megapixel of the
   % validation scenes.
-  state = rand('state'); %#ok<RAND>
-  rand('state', opts.seed + 2); %#ok<RAND>
-  scenes = cell(1, opts.validationScenes * numel(originals));
-  truth = scenes;
-  for k = 1:numel(scenes)
-    photo = originals{mod(k - 1, numel(originals)) + 1};
-    [scenes{k}, truth{k}] = blend_scene(photo, train, 3, model.size(1), 4.8 * max(model.size));
-  end
-  rand('state', state); %#ok<RAND>
+  [scenes, truth] = blended_scenes(originals, train, opts.validationScenes, model, opts.seed + 2);
   megapixels = sum(cellfun(@numel, scenes)) / 1e6;
   % A first guess: the template's score in units of the examples' spread,
   % plus the correlation.

@@ -44,15 +44,7 @@ function [weight, offset, fit] = element_weights(model, bank, train, photographs
   weight = model.weight(:);
   offset = model.offset(:);
   fit = struct('positives', zeros(1, options.elementRounds), 'negatives', zeros(1, options.elementRounds), 'scale', NaN);
-  state = rand('state'); %#ok<RAND>
-  rand('state', options.seed + 3); %#ok<RAND>
-  scenes = cell(1, options.validationScenes * numel(photographs));
-  truth = scenes;
-  for k = 1:numel(scenes)
-    photo = photographs{mod(k - 1, numel(photographs)) + 1};
-    [scenes{k}, truth{k}] = blend_scene(photo, train, 3, model.size(1), 4.8 * max(model.size));
-  end
-  rand('state', state); %#ok<RAND>
+  [scenes, truth] = blended_scenes(photographs, train, options.validationScenes, model, options.seed + 3);
   for pass = 1:options.elementRounds
     current = model;
     current.weight = weight;

@@ -23,12 +23,6 @@ function [positives, negatives] = confusable_responses(seed)
   negatives = [4.4 + rand(400, 3) - 0.5, 1.5 + rand(400, 3) - 0.5];
 end
 
-function img = ground(R, C, seed)
-  % Smooth grey noise around 0.3.
-  randn('state', seed);
-  img = conv2(randn(R + 4, C + 4), ones(5) / 25, 'valid') * 0.15 + 0.3;
-end
-
 function img = draw_square(img, cr, cc, side)
   % A bright square ring SIDE pixels across, centred on (CR, CC).
   [r, c] = ndgrid(1:size(img, 1), 1:size(img, 2));
@@ -38,8 +32,8 @@ function img = draw_square(img, cr, cc, side)
 end
 
 function model = ring_model(rounds)
-  examples = arrayfun(@(k) draw_square(ground(40, 40, k), 20.5, 20.5, 26), 1:6, 'UniformOutput', false);
-  background = arrayfun(@(s) ground(120, 120, 100 + s), 1:3, 'UniformOutput', false);
+  examples = arrayfun(@(k) draw_square(smooth_noise(40, 40, k), 20.5, 20.5, 26), 1:6, 'UniformOutput', false);
+  background = arrayfun(@(s) smooth_noise(120, 120, 100 + s), 1:3, 'UniformOutput', false);
   model = template_learn(examples, 'elements', 10, 'halfSize', 3, 'positionShift', 1, 'workingSize', 40, ...
                          'background', background, 'backgroundPatches', 12, 'mirror', false, ...
                          'validationScenes', 1, 'elementRounds', rounds);
@@ -104,7 +98,7 @@ function window_elements_give_the_template_score()
   % detected window, less the offsets, are the template's own score of
   % that window at every scale and angle.
   model = ring_model(0);
-  scene = draw_square(draw_square(ground(130, 150, 9), 50, 60, 40), 95, 110, 30);
+  scene = draw_square(draw_square(smooth_noise(130, 150, 9), 50, 60, 40), 95, 110, 30);
   [dets, ~, found] = template_detect(model, scene, 'threshold', -Inf, 'maxDetections', 40, ...
                                      'rotations', [-pi / 8, 0, pi / 4], 'scales', [0.8 1 1.25]);
   bank = filter_bank(model.O, model.h, 'scales', model.filterScales, 'aspect', model.filterAspect, ...
@@ -138,6 +132,6 @@ end
 function bad_rounds_give_their_error()
   % The count of rounds is checked before any work.
   for value = {-1, 1.5, 11, 'two', [1 2]}
-    expect_error(@() template_learn({ground(40, 40, 1)}, 'elementRounds', value{1}), 'template_learn:badOption', 'elementRounds');
+    expect_error(@() template_learn({smooth_noise(40, 40, 1)}, 'elementRounds', value{1}), 'template_learn:badOption', 'elementRounds');
   end
 end

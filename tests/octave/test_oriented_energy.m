@@ -160,15 +160,3 @@ function m_code_stands_in()
     error('the M-code filtering gives no maps');
   end
 end
-
-function entry = path_entry(folder)
-  % The entry of the path that names FOLDER, as written there (it may be relative).
-  entries = strsplit(path(), pathsep());
-  entry = folder;
-  for k = 1:numel(entries)
-    if strcmp(canonicalize_file_name(entries{k}), canonicalize_file_name(folder))
-      entry = entries{k};
-      return;
-    end
-  end
-end

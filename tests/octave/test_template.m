@@ -35,20 +35,14 @@ function img = draw_object(img, cr, cc, side, angle)
   img = img .* (1 - ink) + 0.9 * ink;
 end
 
-function img = ground(R, C, seed)
-  % Smooth grey noise around 0.3.
-  randn('state', seed);
-  img = conv2(randn(R + 4, C + 4), ones(5) / 25, 'valid') * 0.15 + 0.3;
-end
-
 function model = fixture_model()
   persistent cached;
   if isempty(cached)
     examples = cell(1, 8);
     for k = 1:8
-      examples{k} = draw_object(ground(40, 40, k), 20.5 + mod(k, 2) - 0.5, 20.5, 36, 0);
+      examples{k} = draw_object(smooth_noise(40, 40, k), 20.5 + mod(k, 2) - 0.5, 20.5, 36, 0);
     end
-    background = arrayfun(@(s) ground(120, 120, 100 + s), 1:4, 'UniformOutput', false);
+    background = arrayfun(@(s) smooth_noise(120, 120, 100 + s), 1:4, 'UniformOutput', false);
     cached = template_learn(examples, 'elements', 12, 'halfSize', 3, 'positionShift', 1, 'workingSize', 40, ...
                             'background', background, 'backgroundPatches', 12, 'mirror', false);
   end
@@ -89,7 +83,7 @@ function model_survives_save_and_load()
   if ~isequal(loaded.model, model)
     error('the loaded model differs from the saved one');
   end
-  scene = draw_object(ground(90, 100, 7), 45, 50, 40, 0);
+  scene = draw_object(smooth_noise(90, 100, 7), 45, 50, 40, 0);
   want = template_detect(model, scene, 'scales', [0.8 1 1.25]);
   got = template_detect(loaded.model, scene, 'scales', [0.8 1 1.25]);
   if isempty(want) || ~isequal(got, want)
@@ -100,7 +94,7 @@ end
 function object_found_at_its_scale_and_angle()
   model = fixture_model();
   cr = 80; cc = 110; side = 1.5 * model.size(1);
-  scene = draw_object(ground(160, 200, 9), cr, cc, 1.5 * 36, pi / 8);
+  scene = draw_object(smooth_noise(160, 200, 9), cr, cc, 1.5 * 36, pi / 8);
   [dets, info] = template_detect(model, scene, 'rotations', [-pi / 8, 0, pi / 8], 'scales', [1 1.25 1.5 1.75]);
   if size(dets, 2) ~= 7 || isempty(dets) || any(diff(dets(:, 7)) > 0)
     error('no detections, or not best first: %s', mat2str(dets, 4));
@@ -148,7 +142,7 @@ function stored_threshold_finds_an_object_between_the_scales()
     error('threshold %.4f leaves %d false detections (%d allowed), the lowest such cut is below %.4f', model.threshold, alarms(model.threshold), allowed, lowest);
   end
   side = 1.3 * model.size(1);                    % between the pyramid's 1.19 and 1.41
-  scene = draw_object(ground(150, 170, 11), 70, 90, 1.3 * 36, 0);
+  scene = draw_object(smooth_noise(150, 170, 11), 70, 90, 1.3 * 36, 0);
   dets = template_detect(model, scene);
   truth = [90 - side / 2 + 0.5, 70 - side / 2 + 0.5, side, side];
   if isempty(dets) || box_overlap(dets(1, 1:4), truth) < 0.5
@@ -162,8 +156,8 @@ function scores_mean_the_same_in_every_photograph()
   % its own; blank and flat images, and one holding a square one grey
   % level brighter, give nothing at the defaults.
   model = fixture_model();
-  quiet = draw_object(ground(120, 120, 5), 60, 60, 40, 0);
-  busy = [quiet, ground(120, 120, 6) + 0.6 * (mod(ndgrid(1:120, 1:120), 6) < 3)];
+  quiet = draw_object(smooth_noise(120, 120, 5), 60, 60, 40, 0);
+  busy = [quiet, smooth_noise(120, 120, 6) + 0.6 * (mod(ndgrid(1:120, 1:120), 6) < 3)];
   a = template_detect(model, quiet, 'scales', 1, 'maxDetections', 1);
   b = template_detect(model, busy, 'scales', 1, 'maxDetections', 1, 'threshold', -Inf);
   if isempty(a) || isempty(b) || ~isequal(a(1, 1:6), b(1, 1:6)) || abs(a(1, 7) - b(1, 7)) > 1e-3
@@ -280,7 +274,7 @@ function every_image_size_gives_its_detections()
   X = model.size(1);
   for r = X + [0 1 9]
     for c = X + [0 2 13]
-      img = draw_object(ground(r, c, r + c), r / 2, c / 2, 36, 0);
+      img = draw_object(smooth_noise(r, c, r + c), r / 2, c / 2, 36, 0);
       for threshold = {[], -Inf}
         dets = template_detect(model, img, 'threshold', threshold{1});
         if size(dets, 2) ~= 7 || ~isa(dets, 'double')
@@ -338,7 +332,7 @@ function appearance_map_is_the_correlation_of_each_window()
   % A model without the picture (learned before it was kept) detects with
   % its template alone.
   model = fixture_model();
-  img = draw_object(ground(90, 100, 3), 45, 50, 40, 0);
+  img = draw_object(smooth_noise(90, 100, 3), 45, 50, 40, 0);
   alone = template_detect(model, img, 'normalize', true, 'appearance', 0, 'threshold', -Inf);
   old = rmfield(rmfield(model, 'appearance'), 'scoring');
   if ~isequal(template_detect(old, img, 'normalize', true, 'threshold', -Inf), alone)
@@ -368,7 +362,7 @@ function tiles_find_what_the_whole_level_finds()
   % the threshold tie with a neighbour up to that rounding, so they are
   % compared down to a score of -6 only.
   model = fixture_model();
-  scene = draw_object(ground(150, 190, 13), 70, 120, 1.25 * 36, 0);
+  scene = draw_object(smooth_noise(150, 190, 13), 70, 120, 1.25 * 36, 0);
   scene = draw_object(scene, 100, 45, 40, pi / 8);
   scene(1:30, :) = 0.3;                      % flat: divided by the level's floor
   cases = {  % options, largest score difference allowed
@@ -571,9 +565,9 @@ function bad_input_gives_its_error()
   broken = rmfield(model, 'weight');
   cases = {  % call, identifier, what the message names
     @() template_learn({}), 'template_learn:noImages', 'non-empty';
-    @() template_learn({ground(40, 40, 1), ground(40, 41, 2)}), 'template_learn:sizeMismatch', 'example 2';
-    @() template_learn({ground(40, 40, 1), 'text'}), 'template_learn:badImage', 'example 2';
-    @() template_learn({ground(40, 40, 1), zeros(40)}), 'template_learn:flatExample', 'example 2';
+    @() template_learn({smooth_noise(40, 40, 1), smooth_noise(40, 41, 2)}), 'template_learn:sizeMismatch', 'example 2';
+    @() template_learn({smooth_noise(40, 40, 1), 'text'}), 'template_learn:badImage', 'example 2';
+    @() template_learn({smooth_noise(40, 40, 1), zeros(40)}), 'template_learn:flatExample', 'example 2';
     @() template_learn(repmat({0.5 + zeros(40)}, 1, 4)), 'template_learn:flatExample', 'example 1';
     @() template_learn({zeros(40)}, 'colours', 3), 'template_learn:unknownOption', 'colours';
     @() template_learn({zeros(40)}, 'elements', '40'), 'template_learn:badOption', 'elements';
@@ -645,7 +639,7 @@ function bad_background_gives_its_error()
   % A folder is read whatever the case of its image files' extensions;
   % one with none that can be read, a cell of none, and a photograph too
   % small for the working size are refused by name.
-  examples = arrayfun(@(k) draw_object(ground(40, 40, k), 20.5, 20.5, 36, 0), 1:3, 'UniformOutput', false);
+  examples = arrayfun(@(k) draw_object(smooth_noise(40, 40, k), 20.5, 20.5, 36, 0), 1:3, 'UniformOutput', false);
   small = {'elements', 4, 'halfSize', 3, 'positionShift', 1, 'workingSize', 40, 'backgroundPatches', 4, 'mirror', false};
   empty = tempname(); mkdir(empty);
   other = tempname(); mkdir(other);
@@ -653,15 +647,15 @@ function bad_background_gives_its_error()
   cleaner = onCleanup(@() cellfun(@remove_dir, {empty, other, mixed}));
   fid = fopen(fullfile(other, 'notes.txt'), 'w'); fprintf(fid, 'no photographs here\n'); fclose(fid);
   fid = fopen(fullfile(other, 'broken.png'), 'w'); fprintf(fid, 'not a PNG\n'); fclose(fid);
-  imwrite(uint8(255 * min(1, ground(130, 140, 3))), fullfile(mixed, 'A.PNG'));
-  imwrite(uint8(255 * min(1, ground(140, 130, 4))), fullfile(mixed, 'b.jpeg'));
+  imwrite(uint8(255 * min(1, smooth_noise(130, 140, 3))), fullfile(mixed, 'A.PNG'));
+  imwrite(uint8(255 * min(1, smooth_noise(140, 130, 4))), fullfile(mixed, 'b.jpeg'));
   cases = {  % background, identifier, what the message names
     empty, 'template_learn:noBackground', empty;
     other, 'template_learn:noBackground', 'readable';
     fullfile(empty, 'none'), 'template_learn:noBackground', 'not found';
     {}, 'template_learn:badBackground', 'non-empty';
     42, 'template_learn:badBackground', 'background';
-    {ground(120, 120, 1), ground(50, 50, 2)}, 'template_learn:badBackground', 'photograph 2'};
+    {smooth_noise(120, 120, 1), smooth_noise(50, 50, 2)}, 'template_learn:badBackground', 'photograph 2'};
   for k = 1:size(cases, 1)
     expect_error(@() template_learn(examples, 'background', cases{k, 1}, small{:}), cases{k, 2}, cases{k, 3});
   end
