@@ -156,9 +156,10 @@ function bench_detect(varargin)
     end
     delete(file);
   end
-  printf(['(T: KERNELS_THREADS; =T%d: DETS isequal to that at %d threads; /2up, /1up: seconds over the peer''s on the same ', ...
-          'photograph; /T%d: over this photograph''s at %d threads; x linear: over the astronaut''s at the same T times the pixel ', ...
-          'ratio; peak MB: VmHWM of the run''s process; the astronaut: median of %d calls after a warm-up, larger: %d call(s))\n'], ...
+  printf(['(T: KERNELS_THREADS; =T%d: DETS isequal to that at %d thread(s); /2up, /1up: seconds over the peer''s on the same ', ...
+          'photograph; /T%d: over this photograph''s at %d thread(s); x linear: over the astronaut''s at the same T times the pixel ', ...
+          'ratio; peak MB: VmHWM of the run''s process; timed calls: %d on the astronaut, %d on a larger photograph, after a ', ...
+          'warm-up where more than one)\n'], ...
          threads(1), threads(1), threads(1), threads(1), opts.runs, opts.largeRuns);
   summary(rows, peerRows, threads, astroPixels);
   if isempty(faults)
@@ -207,7 +208,9 @@ function [file, sz] = photograph(mp, dataDir, folder)
   if mp == 0
     file = fullfile(folder, 'astronaut.png');
     copyfile(fullfile(dataDir, 'astronaut.png'), file);
+    state = warning('off', 'all');                     % its colour profile draws a reader's warning
     info = imfinfo(file);
+    warning(state);
     sz = [info.Height, info.Width];
     return;
   end
