@@ -51,16 +51,6 @@ function r = coins_case(learnOptions, detectOptions)
   printf('coin-free photographs: %s detections (%.2f per photograph, at most %d)\n', mat2str(r.empty), mean(r.empty), max(r.empty));
 end
 
-function ap = average_precision(score, hit, total)
-  [~, rank] = sort(-score);
-  tp = cumsum(hit(rank));
-  p = tp ./ (1:numel(rank))';
-  rc = tp / max(1, total);
-  [~, last] = unique(-score(rank), 'last');
-  p = flipud(cummax(flipud(p(last))));
-  ap = sum(diff([0; rc(last)]) .* p);
-end
-
 function s = rule_text(model)
   s = '';
   if isfield(model, 'thresholdRule')

@@ -59,13 +59,7 @@ function r = dev_scenes(split, photographs, learnOptions, detectOptions)
   above = score > model.threshold;
   precision = sum(hit(above)) / max(1, sum(above));
   recall = sum(hit(above)) / max(1, total);
-  [~, rank] = sort(-score);
-  tp = cumsum(hit(rank));
-  p = tp ./ (1:numel(rank))';
-  rc = tp / max(1, total);
-  [~, last] = unique(-score(rank), 'last');
-  p = flipud(cummax(flipud(p(last))));
-  ap = sum(diff([0; rc(last)]) .* p);
+  ap = average_precision(score, hit, total);
   f2 = 5 * precision * recall / max(4 * precision + recall, eps);
   printf('split %d, %s photographs, %d faces: AP %.3f; at the threshold %.2f precision %.2f, recall %.2f, F2 %.3f\n', ...
          split, photographs, total, ap, model.threshold, precision, recall, f2);

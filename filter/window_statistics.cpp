@@ -40,41 +40,40 @@ double largestSquares(const WindowStatisticsCall& call, const Layout& L, const d
     return largest;
 }
 
-void correlationColumn(const WindowStatisticsCall& call, const Layout& L, const double* sums, const double* squares,
-                       const double* products, double flatBelow, int64_t q) {
-    double* out = call.correlation + L.m * q;
+// Column q of a map: the value of window row i (from VALUEAT) where a
+// window with its reference there fits, 0 elsewhere.
+template <class ValueAt>
+void writeColumn(double* map, const Layout& L, int64_t q, ValueAt valueAt) {
+    double* out = map + L.m * q;
     const int64_t j = q - L.c0;
     if (j < 0 || j >= L.W2) {
         for (int64_t p = 0; p < L.m; ++p) out[p] = 0.0;
         return;
     }
     for (int64_t p = 0; p < L.r0; ++p) out[p] = 0.0;
-    for (int64_t i = 0; i < L.W1; ++i) {
+    for (int64_t i = 0; i < L.W1; ++i) out[L.r0 + i] = valueAt(i, j);
+    for (int64_t p = L.r0 + L.W1; p < L.m; ++p) out[p] = 0.0;
+}
+
+void correlationColumn(const WindowStatisticsCall& call, const Layout& L, const double* sums, const double* squares,
+                       const double* products, double flatBelow, int64_t q) {
+    writeColumn(call.correlation, L, q, [&](int64_t i, int64_t j) {
         const double s1 = windowSum(sums, L.m + 1, i, j, call.windowRows, call.windowColumns);
         const double s2 = windowSum(squares, L.m + 1, i, j, call.windowRows, call.windowColumns);
         const double deviations = s2 - s1 * s1 / L.cells;
-        out[L.r0 + i] = deviations <= flatBelow ? 0.0 : products[i + L.W1 * j] / std::sqrt(deviations);
-    }
-    for (int64_t p = L.r0 + L.W1; p < L.m; ++p) out[p] = 0.0;
+        return deviations <= flatBelow ? 0.0 : products[i + L.W1 * j] / std::sqrt(deviations);
+    });
 }
 
 void spreadColumn(const WindowStatisticsCall& call, const Layout& L, const double* sums, const double* squares,
                   int64_t q) {
-    double* out = call.spread + L.m * q;
-    const int64_t j = q - L.c0;
-    if (j < 0 || j >= L.W2) {
-        for (int64_t p = 0; p < L.m; ++p) out[p] = 0.0;
-        return;
-    }
-    for (int64_t p = 0; p < L.r0; ++p) out[p] = 0.0;
-    for (int64_t i = 0; i < L.W1; ++i) {
+    writeColumn(call.spread, L, q, [&](int64_t i, int64_t j) {
         const double mean = windowSum(sums, L.m + 1, i, j, call.windowRows, call.windowColumns) / L.cells;
         const double variance =
             windowSum(squares, L.m + 1, i, j, call.windowRows, call.windowColumns) / L.cells - mean * mean;
         // max(0, v), NaN giving 0 too
-        out[L.r0 + i] = std::sqrt(variance > 0.0 ? variance : 0.0);
-    }
-    for (int64_t p = L.r0 + L.W1; p < L.m; ++p) out[p] = 0.0;
+        return std::sqrt(variance > 0.0 ? variance : 0.0);
+    });
 }
 
 void zeroMaps(const WindowStatisticsCall& call, bool withCorrelation, bool withSpread, int64_t count) {

@@ -8,13 +8,6 @@ end
 
 % ---------------------------------------------------------------- helpers
 
-function remove_dir(d)
-  if exist(d, 'dir')
-    confirm_recursive_rmdir(false, 'local');
-    rmdir(d, 's');
-  end
-end
-
 function restore_path(saved)
   path(saved);
   rehash();

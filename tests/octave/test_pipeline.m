@@ -34,13 +34,6 @@ function write_npy(file_name, header_dict, payload, version)
   fclose(fid);
 end
 
-function remove_dir(d)
-  if exist(d, 'dir')
-    confirm_recursive_rmdir(false, 'local');
-    rmdir(d, 's');
-  end
-end
-
 function b = le_bytes(values, precision)
   b = typecast(cast(values(:)', precision), 'uint8');
 end

@@ -664,10 +664,3 @@ function bad_background_gives_its_error()
     error('the folder''s photographs were not used');
   end
 end
-
-function remove_dir(d)
-  if exist(d, 'dir')
-    confirm_recursive_rmdir(false, 'local');
-    rmdir(d, 's');
-  end
-end
