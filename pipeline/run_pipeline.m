@@ -292,9 +292,8 @@ end
 
 function [boxes, seconds] = run_cascade(here, files)
   % Boxes of the LBP cascade (one cell per file) and its seconds per file.
-  list = [tempname() '.txt'];
   script = fullfile(here, '..', 'examples', 'cascade_reference.py');
-  command = sprintf('/usr/bin/python3 "%s" %s 2>&1', script, strjoin(cellfun(@(f) ['"' f '"'], files, 'UniformOutput', false), ' '));
+  command = sprintf('/usr/bin/python3 %s %s 2>&1', shell_quoted(script), strjoin(cellfun(@shell_quoted, files, 'UniformOutput', false), ' '));
   [status, out] = system(command);
   if status ~= 0
     error('run_pipeline:cascade', 'run_pipeline: the cascade failed: %s', out);
@@ -303,7 +302,7 @@ function [boxes, seconds] = run_cascade(here, files)
   boxes = repmat({zeros(0, 4)}, 1, numel(files));
   seconds = zeros(1, numel(files));
   for k = 2:numel(lines)
-    parts = strsplit(lines{k}, ',');
+    parts = strsplit(lines{k}, ',', 'CollapseDelimiters', false);   % a file without boxes has empty fields
     i = find(strcmp(files, strjoin(parts(1:end - 5), ',')), 1);
     if isempty(i)
       continue;
@@ -313,8 +312,5 @@ function [boxes, seconds] = run_cascade(here, files)
     if all(isfinite(b))
       boxes{i}(end + 1, :) = b;
     end
-  end
-  if exist(list, 'file')
-    delete(list);
   end
 end
