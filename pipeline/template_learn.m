@@ -47,6 +47,11 @@ function model = template_learn(images, varargin)
 %                         deviation are never detections (0.02)
 %     'falseAlarms'       false detections per megapixel of the validation
 %                         scenes that the default threshold allows (1)
+%     'thresholdTail'     false windows per megapixel of the validation
+%                         scenes whose scores the threshold's exponential
+%                         tail is fitted to (20, at least 5 windows); 0
+%                         counts the false windows instead: the lowest
+%                         cut with at most 'falseAlarms' per megapixel
 %     'validationScenes'  validation scenes made of each background
 %                         photograph, each with its own examples, sizes,
 %                         angles and places (2)
@@ -90,12 +95,19 @@ function model = template_learn(images, varargin)
 %                         first guess ranks among a scene's best 400, at
 %                         every scale of the default pyramid; and
 %                         minContrast
-%     threshold           the default threshold of those scores: the lowest
-%                         that leaves at most 'falseAlarms' false
-%                         detections per megapixel of the validation
-%                         scenes; thresholdRule says so (rule) with its
-%                         figures (falseAlarmsPerMegapixel, recall of the
-%                         examples blended in, megapixels, examples)
+%     threshold           the default threshold of those scores: the score
+%                         above which 'falseAlarms' false detections per
+%                         megapixel of the validation scenes are expected
+%                         by an exponential fitted to the scores of their
+%                         best false windows ('thresholdTail' per
+%                         megapixel; or, where that tail cannot be read,
+%                         the lowest that leaves at most 'falseAlarms'
+%                         per megapixel above it); thresholdRule says which
+%                         (rule) with its figures (falseAlarmsPerMegapixel
+%                         and recall of the examples blended in, both
+%                         counted above the threshold, megapixels,
+%                         examples, and the tail's tailWindows, 0 when
+%                         counted, tailBase and tailMeanExcess)
 %     validation          the validation windows: column vectors score
 %                         and hit (IoU >= 0.5 with an example's box not
 %                         yet hit by a better window), and examples, the number of
@@ -258,9 +270,10 @@ function [scoring, threshold, rule, validation] = calibrated_scores(model, train
   % examples found against those windows (each photograph's windows at
   % every scale, after suppression) gives log-odds that mean the same in
   % every photograph. The windows are those a first guess ranks highest
-  % in each scene (hard negatives), rescored by the fit. The threshold is the lowest log-odds
-  % with at most 'falseAlarms' false detections per megapixel of the
-  % validation scenes.
+  % in each scene (hard negatives), rescored by the fit. The threshold is the log-odds
+  % above which 'falseAlarms' false detections per megapixel of the
+  % validation scenes are expected, read from the tail of their false
+  % windows' scores (ALARM_THRESHOLD).
   [scenes, truth] = blended_scenes(originals, train, opts.validationScenes, model, opts.seed + 2);
   megapixels = sum(cellfun(@numel, scenes)) / 1e6;
   % A first guess: the template's score in units of the examples' spread,
@@ -275,10 +288,16 @@ function [scoring, threshold, rule, validation] = calibrated_scores(model, train
   end
   score = [features(:, 1:2), ones(size(hit))] * scoring.weights(:);
   score(features(:, 3) < scoring.minContrast) = -Inf;
-  [threshold, found, alarms] = alarm_threshold(score, hit, floor(opts.falseAlarms * megapixels));
-  rule = struct('rule', sprintf('the lowest score with at most %g false detections per megapixel of the validation scenes', opts.falseAlarms), ...
-                'falseAlarmsPerMegapixel', alarms / megapixels, 'recall', found / max(total, 1), ...
-                'megapixels', megapixels, 'examples', total);
+  [threshold, found, alarms, tail] = alarm_threshold(score, hit, opts.falseAlarms, megapixels, opts.thresholdTail);
+  if tail.windows > 0
+    text = sprintf(['the score above which %g false detections per megapixel of the validation scenes are expected ' ...
+                    'by the exponential tail of their best %d false windows'], opts.falseAlarms, tail.windows);
+  else
+    text = sprintf('the lowest score with at most %g false detections per megapixel of the validation scenes', opts.falseAlarms);
+  end
+  rule = struct('rule', text, 'falseAlarmsPerMegapixel', alarms / megapixels, 'recall', found / max(total, 1), ...
+                'megapixels', megapixels, 'examples', total, 'tailWindows', tail.windows, ...
+                'tailBase', tail.base, 'tailMeanExcess', tail.meanExcess);
   validation = struct('score', score, 'hit', hit, 'examples', total);
 end
 
@@ -295,34 +314,6 @@ function [hit, total, features] = validation_windows(model, scenes, truth)
   % match_detections lists each scene's detections best first, as
   % template_detect gives them.
   features = cat(1, found{:});
-end
-
-function [threshold, found, alarms] = alarm_threshold(score, hit, allowed)
-  % The lowest cut between unequal scores that leaves at most ALLOWED
-  % false detections above it, the hits and false detections above it.
-  if isempty(score)
-    threshold = 0;
-    found = 0;
-    alarms = 0;
-    return;
-  end
-  [score, order] = sort(score, 'descend');
-  hit = hit(order);
-  alarms = cumsum(~hit);
-  last = find(alarms <= allowed & [diff(score) < 0; true], 1, 'last');
-  if isempty(last)
-    threshold = score(1) + 1;
-    found = 0;
-    alarms = 0;
-  elseif last == numel(score)
-    threshold = score(end) - 1;
-    found = sum(hit);
-    alarms = alarms(end);
-  else
-    threshold = (score(last) + score(last + 1)) / 2;
-    found = sum(hit(1:last));
-    alarms = alarms(last);
-  end
 end
 
 function [photos, originals] = background_photos(background, caller, smallest)

@@ -17,6 +17,7 @@ function table = learn_options()
     'floorFraction',     0.01,  'real',    0, 0.99;
     'minContrast',       0.02,  'real',    0, 1;
     'falseAlarms',       1,     'real',    0, 1e6;
+    'thresholdTail',     20,    'real',    0, 1e6;
     'validationScenes',  2,     'integer', 1, 20;
     'elementRounds',     2,     'integer', 0, 10;
     'seed',              1,     'integer', 0, 2^31};

@@ -5,7 +5,8 @@ function tests = test_template()
   here = fileparts(mfilename('fullpath'));
   addpath(fullfile(here, '..', '..', 'pipeline'), fullfile(here, '..', '..', 'pipeline', 'private'));
   tests = {@model_survives_save_and_load, @object_found_at_its_scale_and_angle, ...
-           @stored_threshold_finds_an_object_between_the_scales, @scores_mean_the_same_in_every_photograph, ...
+           @stored_threshold_finds_an_object_between_the_scales, @tail_threshold_is_steadier_than_the_count, ...
+           @alarm_threshold_counts_where_no_tail_is_read, @scores_mean_the_same_in_every_photograph, ...
            @suppression_keeps_the_best_of_overlapping_boxes, @suppression_matches_the_plain_walk, ...
            @fft_size_is_the_next_quick_length, @image_smaller_than_the_model_gives_nothing, ...
            @every_image_size_gives_its_detections, @default_scales_follow_the_examples_size, ...
@@ -122,24 +123,32 @@ function object_found_at_its_scale_and_angle()
 end
 
 function stored_threshold_finds_an_object_between_the_scales()
-  % The default threshold is the lowest cut of the validation scenes'
-  % windows that leaves at most the allowed false detections per
-  % megapixel above it, and it keeps an object at a size the pyramid does
-  % not hold.
+  % The default threshold is where the exponential tail of the validation
+  % scenes' best false windows expects one false detection per megapixel
+  % (template_learn's defaults: falseAlarms 1, thresholdTail 20 per
+  % megapixel, at least 5 windows), and it keeps an object at a size the
+  % pyramid does not hold.
   model = fixture_model();
   v = model.validation;
   rule = model.thresholdRule;
   if ~(v.examples > 0 && any(v.hit) && numel(v.score) == numel(v.hit) && ischar(rule.rule) && rule.megapixels > 0)
     error('the model holds no validation windows: %d examples, %d hits', v.examples, sum(v.hit));
   end
-  allowed = floor(1 * rule.megapixels);                       % template_learn's default falseAlarms, 1
-  alarms = @(c) sum(~v.hit & v.score > c);
-  cuts = unique(v.score);
-  lowest = cuts(find(arrayfun(alarms, cuts) <= allowed, 1));
-  if alarms(model.threshold) > allowed || any(v.score == model.threshold) || ...
-     any(v.score > model.threshold & v.score < lowest) || abs(rule.falseAlarmsPerMegapixel - alarms(model.threshold) / rule.megapixels) > 1e-12 || ...
-     abs(rule.recall - sum(v.hit & v.score > model.threshold) / v.examples) > 1e-12
-    error('threshold %.4f leaves %d false detections (%d allowed), the lowest such cut is below %.4f', model.threshold, alarms(model.threshold), allowed, lowest);
+  negatives = sort(v.score(~v.hit & isfinite(v.score)), 'descend');
+  n = max(5, round(20 * rule.megapixels));
+  if numel(negatives) <= n
+    error('the fixture gives %d false validation windows, too few for a tail of %d', numel(negatives), n);
+  end
+  base = negatives(n + 1);
+  meanExcess = mean(negatives(1:n) - base);
+  want = base + meanExcess * log(n / rule.megapixels);
+  expectedAbove = n * exp(-(model.threshold - base) / meanExcess) / rule.megapixels;
+  if rule.tailWindows ~= n || abs(model.threshold - want) > 1e-9 * max(1, abs(want)) || abs(expectedAbove - 1) > 1e-9 || ...
+     abs(rule.falseAlarmsPerMegapixel - sum(~v.hit & v.score > model.threshold) / rule.megapixels) > 1e-12 || ...
+     abs(rule.recall - sum(v.hit & v.score > model.threshold) / v.examples) > 1e-12 || ...
+     rule.tailBase ~= base || abs(rule.tailMeanExcess - meanExcess) > 1e-12
+    error('threshold %.4f from a tail of %d windows (base %.4f, mean excess %.4f); want %.4f from %d windows (base %.4f, mean excess %.4f)', ...
+          model.threshold, rule.tailWindows, rule.tailBase, rule.tailMeanExcess, want, n, base, meanExcess);
   end
   side = 1.3 * model.size(1);                    % between the pyramid's 1.19 and 1.41
   scene = draw_object(smooth_noise(150, 170, 11), 70, 90, 1.3 * 36, 0);
@@ -147,6 +156,62 @@ function stored_threshold_finds_an_object_between_the_scales()
   truth = [90 - side / 2 + 0.5, 70 - side / 2 + 0.5, side, side];
   if isempty(dets) || box_overlap(dets(1, 1:4), truth) < 0.5
     error('at the stored threshold %.2f the best detection is %s, want the box %s', model.threshold, mat2str(dets(1:min(1, end), :), 4), mat2str(truth, 4));
+  end
+end
+
+function tail_threshold_is_steadier_than_the_count()
+  % False windows whose scores are exponential (rate 1), 4000 in two
+  % megapixels: one per megapixel lies above log(2000). Over 40 draws the
+  % tail's threshold lands on that on average, and nearer it than the cut
+  % that counts the best three false windows.
+  wanted = log(2000);
+  errors = zeros(40, 2);
+  for k = 1:40
+    rand('state', k);
+    score = [-log(rand(4000, 1)); 20 + rand(5, 1)];
+    hit = [false(4000, 1); true(5, 1)];
+    [t, found, alarms, tail] = alarm_threshold(score, hit, 1, 2, 20);
+    if tail.windows ~= 40 || found ~= 5 || alarms ~= sum(score(~hit) > t)
+      error('draw %d: a tail of %d windows, %d hits and %d false windows above %.3f', k, tail.windows, found, alarms, t);
+    end
+    counted = alarm_threshold(score, hit, 1, 2, 0);
+    errors(k, :) = [t counted] - wanted;
+  end
+  if ~(abs(mean(errors(:, 1))) < 0.25 && mean(abs(errors(:, 1))) < mean(abs(errors(:, 2))))
+    error('mean error from log(2000): %.3f by the tail; mean distance %.3f by the tail, %.3f by the count', ...
+          mean(errors(:, 1)), mean(abs(errors(:, 1))), mean(abs(errors(:, 2))));
+  end
+end
+
+function alarm_threshold_counts_where_no_tail_is_read()
+  % Where no tail can be read, the threshold is the lowest cut between
+  % unequal scores with at most floor(falseAlarms * megapixels) false
+  % windows above it. Each row: scores, hits, falseAlarms, megapixels,
+  % tail per megapixel, why the tail is not read, and the cut wanted
+  % (between the two scores named).
+  many = -(1:30)';
+  cases = {
+    [5; 4; 4; 3; 2], logical([1 0 0 1 0]'), 1, 1, 0, 'no tail asked for', [5 4];
+    [9; many], [true; false(30, 1)], 0, 1, 20, 'no false window allowed', [9 -1];
+    [5; 4; 3; 2; 1], logical([1 0 0 0 0]'), 1, 1, 20, 'four false windows, too few', [4 3];
+    [9; many], [true; false(30, 1)], 6, 1, 5, 'the count wanted reaches the tail''s base', [-6 -7];
+    [9; zeros(8, 1); -1], [true; false(9, 1)], 1, 1, 5, 'every tail window at its base', [9 0];
+    [10; -Inf(50, 1); -(1:5)'], [true; false(55, 1)], 1, 1, 5, 'five false windows that score, too few', [-1 -2]};
+  for k = 1:size(cases, 1)
+    [score, hit, falseAlarms, megapixels, perMegapixel, why, between] = cases{k, :};
+    [t, found, alarms, tail] = alarm_threshold(score, hit, falseAlarms, megapixels, perMegapixel);
+    if tail.windows ~= 0 || t ~= mean(between) || found ~= sum(hit & score > t) || alarms ~= sum(~hit & score > t)
+      error('%s: threshold %g (tail of %d windows), %d hits, %d false above it; want the cut %g', why, t, tail.windows, found, alarms, mean(between));
+    end
+  end
+  % False windows that never score (-Inf, too flat) are not in the tail,
+  % and the tail holds at least five windows (here 2 per megapixel asked).
+  score = [10; -Inf(50, 1); -(1:10)'];
+  hit = [true; false(60, 1)];
+  [t, ~, ~, tail] = alarm_threshold(score, hit, 1, 1, 2);
+  want = -6 + mean(-(1:5) + 6) * log(5);
+  if tail.windows ~= 5 || abs(t - want) > 1e-12
+    error('with unscored false windows: threshold %g from %d windows, want %g from 5', t, tail.windows, want);
   end
 end
 
