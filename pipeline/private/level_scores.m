@@ -1,4 +1,4 @@
-function level = level_scores(model, search, image, scale)
+function level = level_scores(model, search, image, scale, whole)
 %LEVEL_SCORES  The local maxima of every angle's window scores at one level of the pyramid.
 %   LEVEL = LEVEL_SCORES(MODEL, SEARCH, IMAGE, SCALE) scores the windows
 %   of the grey double IMAGE resampled by 1/SCALE (a level, LEVEL_MAPS)
@@ -60,13 +60,20 @@ function level = level_scores(model, search, image, scale)
   end
   stats = [];
   kept = [];
+  if nargin >= 5 && count == 1
+    kept = whole;
+  end
   if strcmp(search.mode, 'standardised')
     sums = cell(1, count);
     for k = 1:count
-      shared.floorFraction = floors(k);
-      shared.filtered = filtered{k};
-      filtered{k} = [];
-      maps = tile_maps(model, search, image, scale, tiles(k), shared);
+      if isempty(kept)
+        shared.floorFraction = floors(k);
+        shared.filtered = filtered{k};
+        filtered{k} = [];
+        maps = tile_maps(model, search, image, scale, tiles(k), shared);
+      else
+        maps = kept;
+      end
       sums{k} = tile_sums(maps, tiles(k));
       if count == 1
         kept = maps;
