@@ -93,31 +93,42 @@ void widen(const ScoreLevelsCall& call, const LevelShape& s, const ChainBuffers&
 
 }  // namespace
 
+bool filterLevel(const ScoreLevelsCall& call, int32_t level, float* const* energyMaps) {
+    const LevelShape s = levelShape(call, level);
+    const OrientedEnergyCall energy = {s.rows, s.columns, call.halfWidth, call.orientationCount, call.scaleCount,
+                                       call.paddedLevels[level], static_cast<int64_t>(s.rows) + 2 * call.halfWidth,
+                                       call.kernelsReal, call.kernelsImag, energyMaps};
+    return orientedEnergy(energy);
+}
+
 bool scoreLevel(const ScoreLevelsCall& call, int32_t level, const ChainBuffers& b) {
+    const LevelShape s = levelShape(call, level);
+    const int64_t mn = levelValues(s);
+    for (int32_t o = 0; o < call.orientationCount; ++o) b.energyMaps[o] = b.energy + o * mn;
+    if (!filterLevel(call, level, b.energyMaps)) return false;
+    return finishLevel(call, level, b.energyMaps, call.floorFractions[level], b);
+}
+
+bool finishLevel(const ScoreLevelsCall& call, int32_t level, float* const* energyMaps, double floorFraction,
+                 const ChainBuffers& b) {
     const LevelShape s = levelShape(call, level);
     const int32_t O = call.orientationCount, h = call.halfWidth;
     const int64_t m = s.rows, n = s.columns;
     const double extentX = s.rows, extentY = s.columns;
-    for (int32_t o = 0; o < O; ++o) {
-        b.energyMaps[o] = b.energy + o * m * n;
-        b.pooledMaps[o] = b.pooled + o * m * n;
-    }
+    for (int32_t o = 0; o < O; ++o) b.pooledMaps[o] = b.pooled + o * m * n;
     const double* padded = call.paddedLevels[level];
 
-    OrientedEnergyCall energy = {s.rows, s.columns, h, O, call.scaleCount, padded, m + 2 * h,
-                                 call.kernelsReal, call.kernelsImag, b.energyMaps};
-    if (!orientedEnergy(energy)) return false;
-
     EqualizeCall<float> equalize = {s.rows, s.columns, O, call.margin, call.halfWindow, call.halfWindow,
-                                    call.floorFractions[level], MapGrid<float>{b.energyMaps, O},
+                                    floorFraction, MapGrid<float>{const_cast<float**>(energyMaps), O},
                                     nullptr, nullptr, nullptr};
     equalizeLocalEnergy(equalize);
 
-    const SaturateCall saturation = {1, &extentX, &extentY, O, call.saturationLevel, MapGrid<float>{b.energyMaps, 1}};
+    const SaturateCall saturation = {1, &extentX, &extentY, O, call.saturationLevel,
+                                     MapGrid<float>{const_cast<float**>(energyMaps), 1}};
     saturate(saturation);
 
     const PeakPoolCall pool = {1, &extentX, &extentY, O, call.positionShiftLimit, call.orientationShiftLimit,
-                               MapGrid<const float>{b.energyMaps, 1}, MapGrid<float>{b.pooledMaps, 1}};
+                               MapGrid<const float>{energyMaps, 1}, MapGrid<float>{b.pooledMaps, 1}};
     peakPool(pool);
 
     float** scored = b.pooledMaps;

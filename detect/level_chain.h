@@ -44,3 +44,11 @@ void freeChainBuffers(ChainBuffers& buffers);
 // Runs the chain on level `level` and writes its outputs. False when FFTW
 // could not be given the memory for its transforms.
 bool scoreLevel(const ScoreLevelsCall& call, int32_t level, const ChainBuffers& buffers);
+
+// The chain in two parts, for a level cut into tiles whose floor is known
+// only once every tile is filtered: the filter energies into O maps of
+// m x n values, then the rest of the chain from those energies (changed in
+// place) with the given floor fraction.
+bool filterLevel(const ScoreLevelsCall& call, int32_t level, float* const* energyMaps);
+bool finishLevel(const ScoreLevelsCall& call, int32_t level, float* const* energyMaps, double floorFraction,
+                 const ChainBuffers& buffers);

@@ -3,13 +3,17 @@
 #include "detect/score_levels.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <cstdint>
 
 #include "core/call_settings.h"
 #include "core/scratch.h"
 #include "core/scratch_arena.h"
 #include "core/worker_pool.h"
+#include "core/round_arg.h"
 #include "detect/level_chain.h"
+#include "detect/tile_floors.h"
 #include "filter/cache_hold.h"
 
 namespace {
@@ -53,6 +57,11 @@ void sortByWork(const LevelShape* shapes, int32_t* order, int32_t count) {
     }
 }
 
+// A level cut into tiles keeps its tiles' filter energies between its two
+// passes when they total at most this many values, and filters them again
+// otherwise.
+constexpr int64_t kKeptValues = int64_t(1) << 25;
+
 // A level's outcome in the shared job.
 enum : int32_t { kScored = 0, kArenaTooSmall = 1, kNoMemory = 2 };
 
@@ -72,25 +81,38 @@ bool scoreLevels(const ScoreLevelsCall& call) {
     if (N < 1) return true;
     LevelShape* shapes = scratchArray<LevelShape>(static_cast<size_t>(N));
     int32_t* order = scratchArray<int32_t>(static_cast<size_t>(N));
+    // The tiles of levels cut into tiles: entries whose floor group is
+    // shared with another entry.
+    int32_t* groupOf = scratchArray<int32_t>(static_cast<size_t>(N));
+    for (int32_t i = 0; i < N; ++i) groupOf[i] = roundArg(call.floorGroups[i]);
+    unsigned char* tiled = scratchArray<unsigned char>(static_cast<size_t>(N));
+    for (int32_t i = 0; i < N; ++i) {
+        for (int32_t j = 0; j < N && groupOf[i] > 0 && tiled[i] == 0; ++j) {
+            if (j != i && groupOf[j] == groupOf[i]) tiled[i] = 1;
+        }
+    }
     int64_t total = 0, values = 0, widened = 0;
+    int32_t whole = 0;  // entries in `order`: the levels of one tile
     for (int32_t i = 0; i < N; ++i) {
         shapes[i] = levelShape(call, i);
-        order[i] = i;
-        total += levelWork(shapes[i]);
+        if (tiled[i] == 0) {
+            order[whole++] = i;
+            total += levelWork(shapes[i]);
+        }
         if (levelValues(shapes[i]) > values) values = levelValues(shapes[i]);
         if (widenedValues(shapes[i]) > widened) widened = widenedValues(shapes[i]);
     }
-    sortByWork(shapes, order, N);
+    sortByWork(shapes, order, whole);
 
     // The levels of more than 1 / threads of the work run one after the
     // other, each kernel on all threads; the rest (the shared job) one level
     // a chunk, largest first, each on the thread that takes it.
     const int32_t threads = callThreadCount();
     int32_t alone = 0;
-    while (alone < N && (threads < 2 || levelWork(shapes[order[alone]]) * threads > total)) ++alone;
-    int32_t shared = N - alone;
+    while (alone < whole && (threads < 2 || levelWork(shapes[order[alone]]) * threads > total)) ++alone;
+    int32_t shared = whole - alone;
     if (shared < 2) {
-        alone = N;
+        alone = whole;
         shared = 0;
     }
 
@@ -101,24 +123,106 @@ bool scoreLevels(const ScoreLevelsCall& call) {
     ChainBuffers mine = {};
     unsigned char* hereMemory = nullptr;
     ScratchArena here(nullptr, 0);
+    auto makeMine = [&] {
+        if (hereMemory != nullptr) return;
+        mine = allocateChainBuffers(call, values, widened);
+        int64_t bytes = 0;
+        for (int32_t i = 0; i < N; ++i) bytes = std::max(bytes, arenaBytes(call, shapes[i], threads));
+        hereMemory = scratchUnfilledArray<unsigned char>(static_cast<size_t>(bytes));
+        here = ScratchArena(hereMemory, static_cast<size_t>(bytes));
+    };
+    // A step with its scratch from the arena: 1 done, 0 out of FFTW's
+    // memory, -1 the arena was too small (the step is then to be run again).
+    auto inArena = [&](auto&& step) {
+        ScratchArenaScope scope(&here);
+        try {
+            return step() ? 1 : 0;
+        } catch (const ScratchArenaFull&) {
+            return -1;
+        }
+    };
     auto runHere = [&](int32_t level) {
-        if (hereMemory == nullptr) {
-            mine = allocateChainBuffers(call, values, widened);
-            int64_t bytes = 0;
-            for (int32_t i = 0; i < N; ++i) bytes = std::max(bytes, arenaBytes(call, shapes[i], threads));
-            hereMemory = scratchUnfilledArray<unsigned char>(static_cast<size_t>(bytes));
-            here = ScratchArena(hereMemory, static_cast<size_t>(bytes));
-        }
-        {
-            ScratchArenaScope scope(&here);
-            try {
-                return scoreLevel(call, level, mine);
-            } catch (const ScratchArenaFull&) {
-            }
-        }
+        makeMine();
+        const int done = inArena([&] { return scoreLevel(call, level, mine); });
+        if (done >= 0) return done == 1;
         ++runAgain;
         return scoreLevel(call, level, mine);
     };
+
+    // Each level cut into tiles, in two passes over its tiles: their filter
+    // energies and largest local means, then the rest of the chain with
+    // the level's floor.
+    for (int32_t first = 0; first < N && ok; ++first) {
+        if (tiled[first] == 0) continue;
+        const int32_t g = groupOf[first];
+        bool firstOfGroup = true;
+        for (int32_t j = 0; j < first; ++j) firstOfGroup = firstOfGroup && !(tiled[j] != 0 && groupOf[j] == g);
+        if (!firstOfGroup) continue;
+        makeMine();
+        int32_t count = 0;
+        int64_t keptValues = 0;
+        for (int32_t i = first; i < N; ++i) {
+            if (tiled[i] == 0 || groupOf[i] != g) continue;
+            ++count;
+            keptValues += levelValues(shapes[i]) * call.orientationCount;
+        }
+        const bool keep = keptValues <= kKeptValues;
+        float* kept = keep ? scratchUnfilledArray<float>(static_cast<size_t>(keptValues)) : nullptr;
+        float** keptMaps = scratchUnfilledArray<float*>(static_cast<size_t>(count) * call.orientationCount);
+        double* largest = scratchUnfilledArray<double>(static_cast<size_t>(count));
+        int32_t* members = scratchUnfilledArray<int32_t>(static_cast<size_t>(count));
+        int64_t offset = 0;
+        for (int32_t i = first, k = 0; i < N; ++i) {
+            if (tiled[i] == 0 || groupOf[i] != g) continue;
+            members[k] = i;
+            for (int32_t o = 0; o < call.orientationCount; ++o) {
+                keptMaps[k * call.orientationCount + o] =
+                    keep ? kept + offset + o * levelValues(shapes[i]) : mine.energy + o * levelValues(shapes[i]);
+            }
+            offset += keep ? levelValues(shapes[i]) * call.orientationCount : 0;
+            ++k;
+        }
+        double top = std::numeric_limits<double>::quiet_NaN();  // the largest, NaN passed over
+        for (int32_t k = 0; k < count && ok; ++k) {
+            float** maps = keptMaps + k * call.orientationCount;
+            const LevelShape& s = shapes[members[k]];
+            auto measure = [&] {
+                if (!filterLevel(call, members[k], maps)) return false;
+                largest[k] = largestLocalMean(maps, s.rows, s.columns, call.orientationCount, call.halfWindow,
+                                              call.margin);
+                return true;
+            };
+            int done = inArena(measure);
+            if (done < 0) {
+                ++runAgain;
+                done = measure() ? 1 : 0;
+            }
+            ok = done == 1;
+            if (ok && !std::isnan(largest[k]) && (std::isnan(top) || largest[k] > top)) top = largest[k];
+        }
+        for (int32_t k = 0; k < count && ok; ++k) {
+            const int32_t i = members[k];
+            float** maps = keptMaps + k * call.orientationCount;
+            const double floor = tileFloorFraction(call.floorFractions[i], top, largest[k]);
+            bool filtered = keep;
+            auto finish = [&] {
+                if (!filtered && !filterLevel(call, i, maps)) return false;
+                filtered = false;  // the energies are spent by the chain
+                return finishLevel(call, i, maps, floor, mine);
+            };
+            int done = inArena(finish);
+            if (done < 0) {
+                ++runAgain;
+                done = finish() ? 1 : 0;
+            }
+            ok = done == 1;
+        }
+        scratchFree(members);
+        scratchFree(largest);
+        scratchFree(keptMaps);
+        if (kept != nullptr) scratchFree(kept);
+    }
+
     for (int32_t k = 0; k < alone && ok; ++k) ok = runHere(order[k]);
 
     if (ok && shared > 0) {
@@ -173,6 +277,8 @@ bool scoreLevels(const ScoreLevelsCall& call) {
         scratchFree(hereMemory);
         freeChainBuffers(mine);
     }
+    scratchFree(tiled);
+    scratchFree(groupOf);
     scratchFree(order);
     scratchFree(shapes);
     return ok;

@@ -14,6 +14,13 @@
 //      m_i x n_i, filter/window_statistics.h): the correlation with the
 //      example where asked for, else 0, and the spread.
 //
+// A level cut into tiles comes as one entry per tile (its padded part of the
+// level), all with the same floorGroups number g >= 1: the equalization's
+// floor is then the level's, so each tile's floor fraction is its given one
+// times the largest local mean energy over all the level's tiles over the
+// tile's own (detect/tile_floors.h; its own where that is not above 0). An
+// entry whose number is 0, or shared by no other entry, keeps its fraction.
+//
 // Of each map only the kept positions are written: rows r0_i .. r0_i +
 // rk_i - 1 and columns c0_i .. c0_i + ck_i - 1 of the level (1-based), each
 // output rk_i x ck_i, column-major.
@@ -39,6 +46,7 @@ struct ScoreLevelsCall {
     const double* widenRows;        // pr_i >= 0
     const double* widenColumns;     // pc_i >= 0
     const double* floorFractions;   // the equalization's floor fraction
+    const double* floorGroups;      // 0, or the tiles of one level: see below
     const double* searchFractions;  // match_score's f, whose region fits the widened maps
     // The filter bank (as oriented_energy takes it).
     int32_t halfWidth;         // h

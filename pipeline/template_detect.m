@@ -138,11 +138,11 @@ function [dets, info, features] = template_detect(model, image, varargin)
   % angle, the scales inner, the order in which ties are broken.
   candidates = cell(numel(scales), numel(opts.rotations));
   found = cell(numel(scales), numel(opts.rotations));
-  pending = {};                     % maps of the next levels, a batch of whole levels at a time
+  pending = {};                     % maps of the next levels, a batch at a time
   for si = 1:numel(scales)
     t = tic;
     if isempty(pending)
-      pending = whole_level_maps(model, search, image, scales(si:end));
+      pending = batched_level_maps(model, search, image, scales(si:end));
     end
     level = level_scores(model, search, image, scales(si), pending{1});
     pending(1) = [];

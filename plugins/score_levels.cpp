@@ -67,6 +67,7 @@ const Argument<C> kArguments[] = {
     A::integers("widenRows", &C::widenRows, 0, A::kMax, kPerLevel),
     A::integers("widenColumns", &C::widenColumns, 0, A::kMax, kPerLevel),
     A::array("floorFractions", &C::floorFractions, kPerLevel),
+    A::integers("floorGroups", &C::floorGroups, 0, A::kMax, kPerLevel),
     A::array("searchFractions", &C::searchFractions, kPerLevel),
     A::cells("paddedLevels", &C::paddedLevels,
              A::grid(&C::levelCount).byExtents(&C::paddedRows, &C::paddedColumns)),

@@ -2,11 +2,11 @@
 %   SCORE_LEVELS(O, H, NS, KR, KI, MARGIN, W, SAT, L, S, A, K, EO, EDX,
 %   EDY, EW, EOFF, X, Y, REFX, REFY, WITHCORRELATION, EXAMPLE, N,
 %   PADDEDROWS, PADDEDCOLUMNS, FIRSTKEPTROW, KEPTROWS, FIRSTKEPTCOLUMN,
-%   KEPTCOLUMNS, WIDENROWS, WIDENCOLUMNS, FLOORFRACTIONS, SEARCHFRACTIONS,
-%   PADDEDLEVELS, TEMPLATESCORES, CORRELATIONMAPS, SPREADMAPS) runs, for
-%   each of N levels of a photograph, the chain of kernels that
-%   TEMPLATE_DETECT runs on a level one call at a time, and writes the
-%   level's maps at its kept positions. Nothing is returned. Level i is
+%   KEPTCOLUMNS, WIDENROWS, WIDENCOLUMNS, FLOORFRACTIONS, FLOORGROUPS,
+%   SEARCHFRACTIONS, PADDEDLEVELS, TEMPLATESCORES, CORRELATIONMAPS,
+%   SPREADMAPS) runs, for each of N levels of a photograph, the chain of
+%   kernels that TEMPLATE_DETECT runs on a level one call at a time, and
+%   writes the level's maps at its kept positions. Nothing is returned. Level i is
 %   given as PADDEDLEVELS{i}, its (m + 2H) x (n + 2H) padded image (the
 %   resampled photograph less its mean, with H pixels of mirrored border,
 %   m = PADDEDROWS(i) - 2H, n = PADDEDCOLUMNS(i) - 2H), and its chain is
@@ -28,6 +28,17 @@
 %   KEPTCOLUMNS(i) - 1 of the level are written (the score maps' at those
 %   positions plus the widening): TEMPLATESCORES{i, a}, CORRELATIONMAPS{i}
 %   and SPREADMAPS{i}, each KEPTROWS(i) x KEPTCOLUMNS(i) column-major.
+%
+%   A level cut into tiles (LEVEL_TILES) comes as one entry per tile, its
+%   padded part of the level, all with the same FLOORGROUPS number g >= 1:
+%   the floor is then the whole level's, as LEVEL_SCORES makes it. Every
+%   tile is filtered first and its largest local mean energy taken in
+%   double as LEVEL_MAPS' local_mean_range takes it; tile k's floor
+%   fraction is then FLOORFRACTIONS(k) * top / own(k), top the largest over
+%   the group's tiles (NaN passed over), where own(k) > 0, else
+%   FLOORFRACTIONS(k). The energies are kept between the two passes when
+%   they total at most 2^25 values, else filtered again (the same bits).
+%   Entries with 0, or a number no other entry has, keep their fraction.
 %
 %   Every written value has the bits that the plug-ins called one after
 %   the other give, at every thread count (KERNELS_THREADS): the levels of
@@ -79,6 +90,8 @@
 %     WIDENCOLUMNS     zeros around each level's pooled maps
 %     FLOORFRACTIONS   real double array of at least N elements, none NaN:
 %                      each level's floor fraction
+%     FLOORGROUPS      integer vector of at least N entries, >= 0: 0 for a
+%                      level of one tile, the level's number for its tiles
 %     SEARCHFRACTIONS  real double array of at least N elements: each
 %                      level's search fraction, finite, whose region
 %                      lies inside the widened maps (MATCH_SCORE's rule)
@@ -100,7 +113,7 @@
 %
 %   Errors (identifier score_levels:<reason>), raised before anything is
 %   written:
-%     notEnoughInputs  fewer than 38 arguments (extra ones are ignored)
+%     notEnoughInputs  fewer than 39 arguments (extra ones are ignored)
 %     tooManyOutputs   an output was requested; there is none
 %     notScalar        a count, limit or flag is not a real numeric scalar
 %     outOfRange       a scalar or a vector entry outside its range or not

@@ -32,6 +32,7 @@ using ownhost::Workspace;
 struct Level {
     int m, n, r0, rk, c0, ck, pr, pc;
     double floorFraction, searchFraction;
+    int group = 0;
 };
 
 // A model of O = 4 orientations, H = halfWidth, 2 scales, K = 3 elements at
@@ -65,7 +66,7 @@ struct ChainArgs {
         scoreCells = ws.cell(N, static_cast<size_t>(A));
         correlationCells = ws.cell(N, 1);
         spreadCells = ws.cell(N, 1);
-        std::vector<double> pr, pcol, r0, rk, c0, ck, wr, wc, ff, sf;
+        std::vector<double> pr, pcol, r0, rk, c0, ck, wr, wc, ff, fg, sf;
         for (size_t i = 0; i < N; ++i) {
             const Level& v = levels[i];
             const int rows = v.m + 2 * H, cols = v.n + 2 * H;
@@ -98,6 +99,7 @@ struct ChainArgs {
             wr.push_back(v.pr);
             wc.push_back(v.pc);
             ff.push_back(v.floorFraction);
+            fg.push_back(v.group);
             sf.push_back(v.searchFraction);
         }
         args = {ws.scalar(O), ws.scalar(H), ws.scalar(ns), ws.doubles(kr), ws.doubles(ki), ws.scalar(margin),
@@ -106,7 +108,7 @@ struct ChainArgs {
                 ws.scalar(X), ws.scalar(Y), ws.scalar(refX), ws.scalar(refY), ws.scalar(withCorrelation),
                 ws.doubles(example), ws.scalar(static_cast<double>(N)), ws.doubles(pr), ws.doubles(pcol),
                 ws.doubles(r0), ws.doubles(rk), ws.doubles(c0), ws.doubles(ck), ws.doubles(wr), ws.doubles(wc),
-                ws.doubles(ff), ws.doubles(sf), paddedCells, scoreCells, correlationCells, spreadCells};
+                ws.doubles(ff), ws.doubles(fg), ws.doubles(sf), paddedCells, scoreCells, correlationCells, spreadCells};
     }
 
     // Every written array, in order, as bytes.
@@ -227,6 +229,16 @@ std::vector<Level> pyramid() {
             {5, 4, 3, 1, 2, 1, 0, 0, 0.2, 0.0}};
 }
 
+// The pyramid with its first level as three tiles of one floor group.
+std::vector<Level> withTiles() {
+    std::vector<Level> levels = pyramid();
+    levels.insert(levels.begin(), {{30, 26, 3, 26, 2, 10, 0, 0, 0.2, 0.4, 1},
+                                   {30, 26, 3, 26, 2, 10, 0, 0, 0.2, 0.4, 1},
+                                   {30, 20, 3, 26, 2, 10, 0, 0, 0.2, 0.4, 1},
+                                   {14, 13, 3, 10, 2, 10, 0, 0, 0.1, 0.3, 2}});  // a group of one
+    return levels;
+}
+
 void callAt(ChainArgs& a, const char* threads) {
     setenv("KERNELS_THREADS", threads, 1);
     ownhost::callMex(0, a.args);
@@ -244,8 +256,29 @@ TEST(ScoreLevelsAdapter, EachLevelAsTheKernelsOneAfterTheOther) {
     }
 }
 
+TEST(ScoreLevelsAdapter, TilesOfALevelShareItsFloor) {
+    // Tiles of one level get other floors than the same parts alone; a
+    // group of one keeps its fraction, and the other levels are as alone.
+    ChainArgs tiles(4, withTiles()), alone(4, withTiles());
+    for (int i = 0; i < 4; ++i) dataOf<double>(alone.args[33])[i] = 0;
+    callAt(tiles, "1");
+    callAt(alone, "1");
+    const auto a = tiles.outputs(), b = alone.outputs();
+    const size_t N = tiles.levels.size();
+    int differ = 0;
+    for (size_t i = 0; i < N; ++i) {
+        for (int k = 0; k < tiles.A; ++k) differ += a[i * tiles.A + k] != b[i * tiles.A + k] ? 1 : 0;
+        if (i >= 3) {
+            EXPECT_EQ(a[i * tiles.A], b[i * tiles.A]) << "level " << i + 1;
+        }
+    }
+    EXPECT_GE(differ, 2);
+    EXPECT_EQ(std::vector<std::vector<unsigned char>>(a.begin() + 2 * N, a.end()),
+              std::vector<std::vector<unsigned char>>(b.begin() + 2 * N, b.end()));  // the window maps
+}
+
 TEST(ScoreLevelsAdapter, SameBitsAtEveryThreadCountAndSchedule) {
-    ChainArgs first(4, pyramid());
+    ChainArgs first(4, withTiles());
     callAt(first, "1");
     const auto want = first.outputs();
     for (const char* threads : {"2", "3", "8"}) {
@@ -255,14 +288,14 @@ TEST(ScoreLevelsAdapter, SameBitsAtEveryThreadCountAndSchedule) {
                              std::to_string(arena));
                 if (split) setParallelWorkThreshold(0);
                 setArenaBytes(arena);  // 64: far too small, every level runs again
-                ChainArgs a(4, pyramid());
+                ChainArgs a(4, withTiles());
                 callAt(a, threads);
                 resetParallelWorkThreshold();
                 setArenaBytes(0);
                 EXPECT_EQ(a.outputs(), want);
                 // Counted once in the shared job and once on the calling thread.
                 if (arena > 0) {
-                    EXPECT_GE(levelsRunAgain(), static_cast<int32_t>(pyramid().size()));
+                    EXPECT_GE(levelsRunAgain(), static_cast<int32_t>(withTiles().size()));
                 } else {
                     EXPECT_EQ(levelsRunAgain(), 0);
                 }
@@ -280,8 +313,8 @@ TEST(ScoreLevelsAdapter, NoLevelsWriteNothing) {
 
 // The bad calls particular to score_levels; the generic ones come from its
 // table (tests/cpp/table_bad_calls.cpp). Arguments by number: 25 paddedRows,
-// 28 keptRows, 30 keptColumns, 31 widenRows, 33 floorFractions, 34
-// searchFractions, 36 templateScores.
+// 28 keptRows, 30 keptColumns, 31 widenRows, 33 floorFractions, 35
+// searchFractions, 37 templateScores.
 TEST(ScoreLevelsAdapter, BadCallsRaiseBeforeWriting) {
     const std::vector<BadCall<ChainArgs>> cases = {
         {"a level all border", [](ChainArgs& a) { a.args[24] = a.ws.doubles({4, 28 + 4}); },
@@ -292,16 +325,18 @@ TEST(ScoreLevelsAdapter, BadCallsRaiseBeforeWriting) {
          "score_levels:outOfRange", "argument 30 (keptColumns)"},
         {"a NaN floor", [](ChainArgs& a) { a.args[32] = a.ws.doubles({0.2, std::nan("")}); },
          "score_levels:outOfRange", "argument 33 (floorFractions)"},
-        {"a search region past the maps", [](ChainArgs& a) { a.args[33] = a.ws.doubles({0.3, 0.5}); },
-         "score_levels:outOfRange", "argument 34 (searchFractions)"},
-        {"an infinite search fraction", [](ChainArgs& a) { a.args[33] = a.ws.doubles({0.3, HUGE_VAL}); },
-         "score_levels:outOfRange", "argument 34 (searchFractions)"},
+        {"a search region past the maps", [](ChainArgs& a) { a.args[34] = a.ws.doubles({0.3, 0.5}); },
+         "score_levels:outOfRange", "argument 35 (searchFractions)"},
+        {"an infinite search fraction", [](ChainArgs& a) { a.args[34] = a.ws.doubles({0.3, HUGE_VAL}); },
+         "score_levels:outOfRange", "argument 35 (searchFractions)"},
+        {"a negative floor group", [](ChainArgs& a) { a.args[33] = a.ws.doubles({0, -1}); },
+         "score_levels:outOfRange", "argument 34 (floorGroups)"},
         {"a score map too small",
          [](ChainArgs& a) { a.ws.setCell(a.scoreCells, 3, a.ws.numeric(mxSINGLE_CLASS, 10, 1)); },
-         "score_levels:tooSmall", "argument 36 (templateScores)"},
+         "score_levels:tooSmall", "argument 37 (templateScores)"},
         {"a score map of doubles",
          [](ChainArgs& a) { a.ws.setCell(a.scoreCells, 0, a.ws.numeric(mxDOUBLE_CLASS, 100, 1)); },
-         "score_levels:wrongClass", "argument 36 (templateScores)"},
+         "score_levels:wrongClass", "argument 37 (templateScores)"},
         {"two levels' spread in one array", [](ChainArgs& a) { a.ws.setCell(a.spreadCells, 1, a.spreads[0]); },
          "score_levels:sharedData", "shares its data"},
         {"a correlation written over a padded level",

@@ -180,7 +180,7 @@ function score_levels_stays_flat()
   % Three levels, one of them widened: the plug-in's buffers and arenas,
   % and the transforms' plans and spectra kept between calls.
   valid = score_levels_args([30 28 3 26 2 25 0 0 0.2 0.45; 14 20 3 10 2 17 3 0 0.1 0.45; 9 9 3 5 2 6 0 0 0.3 0.3], 4);
-  shared = valid; maps = shared{38}; maps{2} = maps{1}; shared{38} = maps;
+  shared = valid; maps = shared{39}; maps{2} = maps{1}; shared{39} = maps;
   past = valid; past{28}(1) = 29;             % kept rows past the level
   check_flat('score_levels', valid, {shared, past});
 end

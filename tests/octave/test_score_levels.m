@@ -1,7 +1,7 @@
 function tests = test_score_levels()
 %TEST_SCORE_LEVELS  score_levels loaded from the plug-in folder: each level's
 %   maps as the kernels called one after the other give them (level_scores'
-%   own path), the detections of template_detect with it and without it in
+%   own path, tiled levels with the level's floor included), the detections of template_detect with it and without it in
 %   every scoring mode, with and without the model's picture, at several
 %   angles, on tiled and whole levels, the same bits at every thread count,
 %   and the bad calls. Where the plug-in is not built (no FFTW), the group
@@ -13,7 +13,7 @@ function tests = test_score_levels()
     return;
   end
   tests = {@levels_as_level_scores_computes_them, @detections_as_without_the_plugin, ...
-           @same_bits_at_every_thread_count, @a_tiled_level_is_left_to_level_scores, @bad_calls, @help_is_found};
+           @same_bits_at_every_thread_count, @bad_calls, @help_is_found};
 end
 
 function varargout = without_plugin(f)
@@ -65,7 +65,7 @@ function model = variant(model, which)
   end
 end
 
-function search = search_of(model, normalize, appearance, angles)
+function search = search_of(model, normalize, appearance, angles, tileSize)
   % What template_detect hands level_scores (its level_search).
   search.bank = filter_bank(model.O, model.h, 'scales', model.filterScales, 'aspect', model.filterAspect, ...
                             'threshold', model.overlapThreshold);
@@ -87,28 +87,34 @@ function search = search_of(model, normalize, appearance, angles)
     search.appearance = appearance;
   end
   search.threshold = -Inf;                   % every local maximum
-  search.tileSize = Inf;
+  search.tileSize = tileSize;
 end
 
 function levels_as_level_scores_computes_them()
   % A level's maxima (ranking score, T, C, D and key of every local maximum)
-  % from the batched maps and from level_scores' own calls, bit for bit.
+  % from the batched maps and from level_scores' own calls, bit for bit;
+  % with tiles of 50 positions a side the larger levels are cut into tiles.
   [model, scene] = template_example();
   scene = [scene, fliplr(scene); flipud(scene), scene];
   scales = [0.6 0.85 1 1.4 2.2];
-  cases = {  % model, normalize, appearance, angles
-    'as learned', false, 0.5, 0;
-    'as learned', true, 0.5, [-pi/8 0 pi/4];
-    'as learned', true, 0, pi/2;
-    'no picture', false, 0.5, [0 pi/4];
-    'no calibration', false, 0.5, 0;
-    'no picture', true, 0.5, -pi/4};
+  cases = {  % model, normalize, appearance, angles, tile size
+    'as learned', false, 0.5, 0, Inf;
+    'as learned', false, 0.5, [0 pi/3], 50;
+    'as learned', true, 0.5, [-pi/8 0 pi/4], Inf;
+    'as learned', true, 0.5, 0, 50;
+    'as learned', true, 0, pi/2, Inf;
+    'no picture', false, 0.5, [0 pi/4], 50;
+    'no calibration', false, 0.5, 0, Inf;
+    'no picture', true, 0.5, -pi/4, 50};
   for c = 1:rows(cases)
     m = variant(model, cases{c, 1});
-    search = search_of(m, cases{c, 2}, cases{c, 3}, cases{c, 4});
-    maps = whole_level_maps(m, search, scene, scales);
+    search = search_of(m, cases{c, 2}, cases{c, 3}, cases{c, 4}, cases{c, 5});
+    maps = batched_level_maps(m, search, scene, scales);
     if numel(maps) ~= numel(scales) || any(cellfun(@isempty, maps))
       error('case %d: the levels were not batched in one call', c);
+    end
+    if isfinite(cases{c, 5}) && numel(maps{1}) < 4
+      error('case %d: the largest level is not cut into tiles', c);
     end
     for k = 1:numel(scales)
       want = level_scores(m, search, scene, scales(k));
@@ -134,7 +140,8 @@ function detections_as_without_the_plugin()
     big, 'no picture', {'threshold', -Inf};
     big, 'no calibration', {'rotations', [0 pi/2 pi]};
     tiny, 'as learned', {'threshold', -Inf};
-    big, 'as learned', {'tileSize', 60, 'threshold', -Inf}};  % tiled and whole levels
+    big, 'as learned', {'tileSize', 60, 'threshold', -Inf};  % tiled and whole levels
+    big, 'as learned', {'tileSize', 60, 'normalize', true, 'rotations', [0 pi/4]}};
   for c = 1:rows(cases)
     m = variant(model, cases{c, 2});
     [want{1:3}] = without_plugin(@() template_detect(m, cases{c, 1}, cases{c, 3}{:}));
@@ -151,12 +158,13 @@ end
 function same_bits_at_every_thread_count()
   [model, scene] = template_example();
   image = [scene, fliplr(scene); flipud(scene), scene];
-  search = search_of(model, false, 0.5, [0 pi/3]);
+  search = search_of(model, false, 0.5, [0 pi/3], 80);
   scales = [0.5 0.7 0.85 1 1.2 1.4 1.7 2 2.4];
   old = getenv('KERNELS_THREADS');
   back = onCleanup(@() setenv('KERNELS_THREADS', old));
   setenv('KERNELS_THREADS', '1');
-  maps_of = @() cellfun(@(s) [s.T, {s.C, s.D}], whole_level_maps(model, search, image, scales), 'UniformOutput', false);
+  tile_maps = @(level) cellfun(@(s) [s.T, {s.C, s.D}], level, 'UniformOutput', false);
+  maps_of = @() cellfun(tile_maps, batched_level_maps(model, search, image, scales), 'UniformOutput', false);
   want = {maps_of(), template_detect(model, image, 'threshold', -Inf)};
   for threads = {'2', '3', '8'}
     setenv('KERNELS_THREADS', threads{1});
@@ -165,49 +173,33 @@ function same_bits_at_every_thread_count()
   end
 end
 
-function a_tiled_level_is_left_to_level_scores()
-  % A level of several tiles ends the batch: the levels before it come
-  % batched, it comes back empty.
-  [model, scene] = template_example();
-  search = search_of(model, false, 0.5, 0);
-  search.tileSize = 40;
-  image = [scene, scene; scene, scene];
-  maps = whole_level_maps(model, search, image, [0.6 1 1.5]);
-  if ~isequal(maps, {[]})
-    error('a tiled first level was batched');
-  end
-  maps = whole_level_maps(model, search, image, [3 3.5 0.6 4]);
-  if numel(maps) ~= 2 || any(cellfun(@isempty, maps))
-    error('the whole levels before a tiled one were not batched: %d maps', numel(maps));
-  end
-end
-
 function bad_calls()
   levels = [12 11 3 8 2 8 0 0 0.2 0.3; 10 9 3 6 2 6 1 0 0.1 0.3];
   good = score_levels_args(levels, 2);
   spoil = @(k, v) [good(1:k - 1), {v}, good(k + 1:end)];
-  spreads = good{38};
+  spreads = good{39};
   cases = {  % arguments, reason, text the message names
-    good(1:37), 'notEnoughInputs', 'spreadMaps';
+    good(1:38), 'notEnoughInputs', 'spreadMaps';
     spoil(2, 1025), 'outOfRange', 'argument 2 (halfWidth)';
     spoil(10, 5), 'outOfRange', 'argument 10 (orientationShiftLimit)';
     spoil(13, [0 2 4 1 3 0]'), 'outOfRange', 'argument 13 (elementOrientation)';
     spoil(25, [4 14]), 'outOfRange', 'argument 25 (paddedRows)';
     spoil(28, [11 6]), 'outOfRange', 'argument 28 (keptRows)';
     spoil(33, [0.2 NaN]), 'outOfRange', 'argument 33 (floorFractions)';
-    spoil(34, [0.3 0.5]), 'outOfRange', 'argument 34 (searchFractions)';
-    spoil(35, {good{35}{1}}), 'tooSmall', 'argument 35 (paddedLevels) must have at least 2 cells';
-    spoil(36, cellfun(@double, good{36}, 'UniformOutput', false)), 'wrongClass', 'argument 36 (templateScores)';
-    spoil(38, {spreads{1}, zeros(2)}), 'tooSmall', 'argument 38 (spreadMaps)'};
+    spoil(34, [0 -1]), 'outOfRange', 'argument 34 (floorGroups)';
+    spoil(35, [0.3 0.5]), 'outOfRange', 'argument 35 (searchFractions)';
+    spoil(36, {good{36}{1}}), 'tooSmall', 'argument 36 (paddedLevels) must have at least 2 cells';
+    spoil(37, cellfun(@double, good{37}, 'UniformOutput', false)), 'wrongClass', 'argument 37 (templateScores)';
+    spoil(39, {spreads{1}, zeros(2)}), 'tooSmall', 'argument 39 (spreadMaps)'};
   check_bad_calls('score_levels', cases, @(args) args);
   check_no_outputs('score_levels', good);
   % Two outputs in one array are refused before anything is written.
   shared = good;
   D = zeros(8, 8);
-  shared{38} = {D, D};
-  shared{37} = {zeros(8, 8), zeros(6, 6)};
+  shared{39} = {D, D};
+  shared{38} = {zeros(8, 8), zeros(6, 6)};
   expect_error(@() score_levels(shared{:}), 'score_levels:sharedData');
-  if any(shared{37}{1}(:))
+  if any(shared{38}{1}(:))
     error('a refused call wrote');
   end
 end
@@ -218,8 +210,8 @@ end
 
 function level_by_level_stands_in()
   [model, scene] = template_example();
-  search = search_of(model, false, 0.5, 0);
-  if ~isequal(whole_level_maps(model, search, scene, [1 1.5]), {[]})
+  search = search_of(model, false, 0.5, 0, Inf);
+  if ~isequal(batched_level_maps(model, search, scene, [1 1.5]), {[]})
     error('without the plug-in a level was batched');
   end
   dets = template_detect(model, scene);
