@@ -62,8 +62,49 @@ void sortByWork(const LevelShape* shapes, int32_t* order, int32_t count) {
 // otherwise.
 constexpr int64_t kKeptValues = int64_t(1) << 25;
 
-// A level's outcome in the shared job.
-enum : int32_t { kScored = 0, kArenaTooSmall = 1, kNoMemory = 2 };
+// A step's outcome: done, out of FFTW's memory, or the arena was too small
+// (the step is run again where the host's allocator can be reached).
+enum : int32_t { kDone = 1, kNoMemory = 0, kArenaTooSmall = -1 };
+
+// A kernel on `threads` threads is taken to run this many times as fast as
+// on one (about what the chain's kernels reach on a level of a 512 x 512
+// pyramid at 8 threads), to weigh a level's kernels on all threads against
+// a share of the job.
+double kernelSpeedup(int32_t threads) {
+    return threads < 2 ? 1.0 : 0.45 * threads;
+}
+
+// How many of the levels, by falling work, run alone with the kernels' own
+// threads: the count that makes the least estimated time, those levels at
+// kernelSpeedup plus the job of the rest (its largest level, or its work
+// spread over every thread).
+int32_t levelsAlone(const LevelShape* shapes, const int32_t* order, int32_t count, int32_t threads) {
+    if (threads < 2) return count;
+    int64_t rest = 0;
+    for (int32_t k = 0; k < count; ++k) rest += levelWork(shapes[order[k]]);
+    double before = 0.0, best = -1.0;
+    int32_t chosen = count;
+    for (int32_t k = 0; k <= count; ++k) {
+        const double job = k < count ? std::max(static_cast<double>(levelWork(shapes[order[k]])),
+                                                static_cast<double>(rest) / threads)
+                                     : 0.0;
+        const double time = before + job;
+        if (best < 0 || time < best) {
+            best = time;
+            chosen = k;
+        }
+        if (k < count) {
+            before += levelWork(shapes[order[k]]) / kernelSpeedup(threads);
+            rest -= levelWork(shapes[order[k]]);
+        }
+    }
+    return count - chosen < 2 ? count : chosen;
+}
+
+// One step of a level in the schedule: a level of one tile's whole chain,
+// or the first pass (filter energies, largest local mean) or second pass
+// (the rest of the chain) of a tile.
+enum class Step { Whole, Measure, Finish };
 
 }  // namespace
 
@@ -77,6 +118,7 @@ int32_t levelsRunAgain() {
 
 bool scoreLevels(const ScoreLevelsCall& call) {
     const int32_t N = call.levelCount;
+    const int32_t O = call.orientationCount;
     runAgain = 0;
     if (N < 1) return true;
     LevelShape* shapes = scratchArray<LevelShape>(static_cast<size_t>(N));
@@ -91,30 +133,62 @@ bool scoreLevels(const ScoreLevelsCall& call) {
             if (j != i && groupOf[j] == groupOf[i]) tiled[i] = 1;
         }
     }
-    int64_t total = 0, values = 0, widened = 0;
-    int32_t whole = 0;  // entries in `order`: the levels of one tile
+    int64_t values = 0, widened = 0;
     for (int32_t i = 0; i < N; ++i) {
         shapes[i] = levelShape(call, i);
-        if (tiled[i] == 0) {
-            order[whole++] = i;
-            total += levelWork(shapes[i]);
-        }
-        if (levelValues(shapes[i]) > values) values = levelValues(shapes[i]);
-        if (widenedValues(shapes[i]) > widened) widened = widenedValues(shapes[i]);
+        order[i] = i;
+        values = std::max(values, levelValues(shapes[i]));
+        widened = std::max(widened, widenedValues(shapes[i]));
     }
-    sortByWork(shapes, order, whole);
-
-    // The levels of more than 1 / threads of the work run one after the
-    // other, each kernel on all threads; the rest (the shared job) one level
-    // a chunk, largest first, each on the thread that takes it.
+    sortByWork(shapes, order, N);
     const int32_t threads = callThreadCount();
-    int32_t alone = 0;
-    while (alone < whole && (threads < 2 || levelWork(shapes[order[alone]]) * threads > total)) ++alone;
-    int32_t shared = whole - alone;
-    if (shared < 2) {
-        alone = whole;
-        shared = 0;
+    const int32_t alone = levelsAlone(shapes, order, N, threads);
+    const int32_t shared = N - alone;
+
+    // A tile's energies are kept between its passes when its level's
+    // tiles total at most kKeptValues values; else the second pass filters
+    // it again, into the buffers of the thread that runs it.
+    unsigned char* keep = scratchArray<unsigned char>(static_cast<size_t>(N));
+    int64_t* keptAt = scratchArray<int64_t>(static_cast<size_t>(N));
+    int64_t keptValues = 0;
+    for (int32_t i = 0; i < N; ++i) {
+        if (tiled[i] == 0) continue;
+        int64_t level = 0;
+        for (int32_t j = 0; j < N; ++j) {
+            if (tiled[j] != 0 && groupOf[j] == groupOf[i]) level += levelValues(shapes[j]) * O;
+        }
+        keep[i] = level <= kKeptValues ? 1 : 0;
+        keptAt[i] = keptValues;
+        if (keep[i] != 0) keptValues += levelValues(shapes[i]) * O;
     }
+    float* kept = keptValues > 0 ? scratchUnfilledArray<float>(static_cast<size_t>(keptValues)) : nullptr;
+    float** tileMaps = scratchUnfilledArray<float*>(static_cast<size_t>(N) * O);
+    double* largest = scratchUnfilledArray<double>(static_cast<size_t>(N));
+    double* floors = scratchUnfilledArray<double>(static_cast<size_t>(N));
+
+    // The energy maps of tile i on a thread whose buffers are b.
+    auto mapsOf = [&](int32_t i, const ChainBuffers& b) {
+        float** maps = tileMaps + static_cast<int64_t>(i) * O;
+        float* base = keep[i] != 0 ? kept + keptAt[i] : b.energy;
+        for (int32_t o = 0; o < O; ++o) maps[o] = base + o * levelValues(shapes[i]);
+        return maps;
+    };
+    // Step `step` of entry i on buffers b; `fresh` is false when a try of
+    // it stopped half way (a tile's kept energies are then spent).
+    auto runStep = [&](Step step, int32_t i, const ChainBuffers& b, bool fresh) {
+        if (step == Step::Whole) return scoreLevel(call, i, b);
+        float** maps = mapsOf(i, b);
+        if (step == Step::Measure) {
+            if (!filterLevel(call, i, maps)) return false;
+            largest[i] = largestLocalMean(maps, shapes[i].rows, shapes[i].columns, O, call.halfWindow, call.margin);
+            return true;
+        }
+        if ((keep[i] == 0 || !fresh) && !filterLevel(call, i, maps)) return false;
+        return finishLevel(call, i, maps, floors[i], b);
+    };
+    auto stepOf = [&](int32_t i, bool firstPass) {
+        return tiled[i] == 0 ? Step::Whole : firstPass ? Step::Measure : Step::Finish;
+    };
 
     // The calling thread's buffers and arena, made when a level first
     // needs them and reused by every level it runs: a level's scratch
@@ -127,143 +201,97 @@ bool scoreLevels(const ScoreLevelsCall& call) {
         if (hereMemory != nullptr) return;
         mine = allocateChainBuffers(call, values, widened);
         int64_t bytes = 0;
-        for (int32_t i = 0; i < N; ++i) bytes = std::max(bytes, arenaBytes(call, shapes[i], threads));
+        for (int32_t j = 0; j < N; ++j) bytes = std::max(bytes, arenaBytes(call, shapes[j], threads));
         hereMemory = scratchUnfilledArray<unsigned char>(static_cast<size_t>(bytes));
         here = ScratchArena(hereMemory, static_cast<size_t>(bytes));
     };
-    // A step with its scratch from the arena: 1 done, 0 out of FFTW's
-    // memory, -1 the arena was too small (the step is then to be run again).
-    auto inArena = [&](auto&& step) {
-        ScratchArenaScope scope(&here);
-        try {
-            return step() ? 1 : 0;
-        } catch (const ScratchArenaFull&) {
-            return -1;
-        }
-    };
-    auto runHere = [&](int32_t level) {
+    auto runHere = [&](Step step, int32_t i) {
         makeMine();
-        const int done = inArena([&] { return scoreLevel(call, level, mine); });
-        if (done >= 0) return done == 1;
+        {
+            ScratchArenaScope scope(&here);
+            try {
+                return runStep(step, i, mine, true);
+            } catch (const ScratchArenaFull&) {
+            }
+        }
         ++runAgain;
-        return scoreLevel(call, level, mine);
+        return runStep(step, i, mine, false);
     };
 
-    // Each level cut into tiles, in two passes over its tiles: their filter
-    // energies and largest local means, then the rest of the chain with
-    // the level's floor.
-    for (int32_t first = 0; first < N && ok; ++first) {
-        if (tiled[first] == 0) continue;
-        const int32_t g = groupOf[first];
-        bool firstOfGroup = true;
-        for (int32_t j = 0; j < first; ++j) firstOfGroup = firstOfGroup && !(tiled[j] != 0 && groupOf[j] == g);
-        if (!firstOfGroup) continue;
-        makeMine();
-        int32_t count = 0;
-        int64_t keptValues = 0;
-        for (int32_t i = first; i < N; ++i) {
-            if (tiled[i] == 0 || groupOf[i] != g) continue;
-            ++count;
-            keptValues += levelValues(shapes[i]) * call.orientationCount;
-        }
-        const bool keep = keptValues <= kKeptValues;
-        float* kept = keep ? scratchUnfilledArray<float>(static_cast<size_t>(keptValues)) : nullptr;
-        float** keptMaps = scratchUnfilledArray<float*>(static_cast<size_t>(count) * call.orientationCount);
-        double* largest = scratchUnfilledArray<double>(static_cast<size_t>(count));
-        int32_t* members = scratchUnfilledArray<int32_t>(static_cast<size_t>(count));
-        int64_t offset = 0;
-        for (int32_t i = first, k = 0; i < N; ++i) {
-            if (tiled[i] == 0 || groupOf[i] != g) continue;
-            members[k] = i;
-            for (int32_t o = 0; o < call.orientationCount; ++o) {
-                keptMaps[k * call.orientationCount + o] =
-                    keep ? kept + offset + o * levelValues(shapes[i]) : mine.energy + o * levelValues(shapes[i]);
-            }
-            offset += keep ? levelValues(shapes[i]) * call.orientationCount : 0;
-            ++k;
-        }
-        double top = std::numeric_limits<double>::quiet_NaN();  // the largest, NaN passed over
-        for (int32_t k = 0; k < count && ok; ++k) {
-            float** maps = keptMaps + k * call.orientationCount;
-            const LevelShape& s = shapes[members[k]];
-            auto measure = [&] {
-                if (!filterLevel(call, members[k], maps)) return false;
-                largest[k] = largestLocalMean(maps, s.rows, s.columns, call.orientationCount, call.halfWindow,
-                                              call.margin);
-                return true;
-            };
-            int done = inArena(measure);
-            if (done < 0) {
-                ++runAgain;
-                done = measure() ? 1 : 0;
-            }
-            ok = done == 1;
-            if (ok && !std::isnan(largest[k]) && (std::isnan(top) || largest[k] > top)) top = largest[k];
-        }
-        for (int32_t k = 0; k < count && ok; ++k) {
-            const int32_t i = members[k];
-            float** maps = keptMaps + k * call.orientationCount;
-            const double floor = tileFloorFraction(call.floorFractions[i], top, largest[k]);
-            bool filtered = keep;
-            auto finish = [&] {
-                if (!filtered && !filterLevel(call, i, maps)) return false;
-                filtered = false;  // the energies are spent by the chain
-                return finishLevel(call, i, maps, floor, mine);
-            };
-            int done = inArena(finish);
-            if (done < 0) {
-                ++runAgain;
-                done = finish() ? 1 : 0;
-            }
-            ok = done == 1;
-        }
-        scratchFree(members);
-        scratchFree(largest);
-        scratchFree(keptMaps);
-        if (kept != nullptr) scratchFree(kept);
+    // The shared job's buffers and arenas, one set per worker.
+    const int32_t workers = std::min(threads, std::max(shared, 1));
+    int64_t jobValues = 0, jobWidened = 0, jobArena = 0;
+    for (int32_t k = alone; k < N; ++k) {
+        const LevelShape& s = shapes[order[k]];
+        jobValues = std::max(jobValues, levelValues(s));
+        jobWidened = std::max(jobWidened, widenedValues(s));
+        jobArena = std::max(jobArena, arenaBytes(call, s, 1));
     }
-
-    for (int32_t k = 0; k < alone && ok; ++k) ok = runHere(order[k]);
-
-    if (ok && shared > 0) {
-        const int32_t* sharedOrder = order + alone;
-        const int32_t workers = threads < shared ? threads : shared;
-        int64_t jobValues = 0, jobWidened = 0, jobArena = 0;
-        for (int32_t k = 0; k < shared; ++k) {
-            const LevelShape& s = shapes[sharedOrder[k]];
-            if (levelValues(s) > jobValues) jobValues = levelValues(s);
-            if (widenedValues(s) > jobWidened) jobWidened = widenedValues(s);
-            jobArena = std::max(jobArena, arenaBytes(call, s, 1));
-        }
-        ChainBuffers* buffers = scratchArray<ChainBuffers>(static_cast<size_t>(workers));
-        unsigned char** arenaMemory = scratchArray<unsigned char*>(static_cast<size_t>(workers));
-        ScratchArena* arenas = scratchArray<ScratchArena>(static_cast<size_t>(workers));
+    ChainBuffers* buffers = nullptr;
+    unsigned char** arenaMemory = nullptr;
+    ScratchArena* arenas = nullptr;
+    int32_t* outcome = nullptr;
+    if (shared > 0) {
+        buffers = scratchArray<ChainBuffers>(static_cast<size_t>(workers));
+        arenaMemory = scratchArray<unsigned char*>(static_cast<size_t>(workers));
+        arenas = scratchArray<ScratchArena>(static_cast<size_t>(workers));
         for (int32_t w = 0; w < workers; ++w) {
             buffers[w] = allocateChainBuffers(call, jobValues, jobWidened);
             arenaMemory[w] = scratchUnfilledArray<unsigned char>(static_cast<size_t>(jobArena));
             arenas[w] = ScratchArena(arenaMemory[w], static_cast<size_t>(jobArena));
         }
-        int32_t* outcome = scratchArray<int32_t>(static_cast<size_t>(shared));
-        auto level = [&](int64_t chunk, int32_t worker) {
+        outcome = scratchArray<int32_t>(static_cast<size_t>(shared));
+    }
+    // The shared levels' steps of one pass as one job, largest first; a
+    // step that did not finish runs again on the calling thread.
+    auto runShared = [&](bool firstPass) {
+        const int32_t* sharedOrder = order + alone;
+        auto chunk = [&](int64_t c, int32_t worker) {
+            const int32_t i = sharedOrder[c];
+            if (!firstPass && tiled[i] == 0) {
+                outcome[c] = kDone;  // a level of one tile is done in the first pass
+                return;
+            }
             ScratchArenaScope scope(&arenas[worker]);
             try {
-                outcome[chunk] = scoreLevel(call, sharedOrder[chunk], buffers[worker]) ? kScored : kNoMemory;
+                outcome[c] = runStep(stepOf(i, firstPass), i, buffers[worker], true) ? kDone : kNoMemory;
             } catch (const ScratchArenaFull&) {
-                outcome[chunk] = kArenaTooSmall;
+                outcome[c] = kArenaTooSmall;
             }
         };
         {
             // No chunk may drop a plan or spectrum that another is using.
             CacheHold hold;
-            runChunks(workers, shared, level);
+            runChunks(workers, shared, chunk);
         }
-        // A level that did not finish in the job runs again here, where the
-        // host's allocator is within reach.
-        for (int32_t k = 0; k < shared && ok; ++k) {
-            if (outcome[k] == kScored) continue;
+        for (int32_t c = 0; c < shared && ok; ++c) {
+            if (outcome[c] == kDone) continue;
             ++runAgain;
-            ok = runHere(sharedOrder[k]);
+            makeMine();
+            ok = runStep(stepOf(sharedOrder[c], firstPass), sharedOrder[c], mine, false);
         }
+    };
+
+    // First pass: the levels of one tile whole, the tiles' energies and
+    // largest local means; then each tiled level's floor; second pass: the
+    // rest of the tiles' chains.
+    for (int32_t k = 0; k < alone && ok; ++k) ok = runHere(stepOf(order[k], true), order[k]);
+    if (ok && shared > 0) runShared(true);
+    for (int32_t i = 0; i < N && ok; ++i) {
+        if (tiled[i] == 0) continue;
+        double top = std::numeric_limits<double>::quiet_NaN();  // the largest, NaN passed over
+        for (int32_t j = 0; j < N; ++j) {
+            if (tiled[j] == 0 || groupOf[j] != groupOf[i] || std::isnan(largest[j])) continue;
+            if (std::isnan(top) || largest[j] > top) top = largest[j];
+        }
+        floors[i] = tileFloorFraction(call.floorFractions[i], top, largest[i]);
+    }
+    for (int32_t k = 0; k < alone && ok; ++k) {
+        if (tiled[order[k]] != 0) ok = runHere(Step::Finish, order[k]);
+    }
+    if (ok && shared > 0) runShared(false);
+
+    if (shared > 0) {
         scratchFree(outcome);
         for (int32_t w = workers - 1; w >= 0; --w) {
             scratchFree(arenaMemory[w]);
@@ -277,6 +305,12 @@ bool scoreLevels(const ScoreLevelsCall& call) {
         scratchFree(hereMemory);
         freeChainBuffers(mine);
     }
+    scratchFree(floors);
+    scratchFree(largest);
+    scratchFree(tileMaps);
+    if (kept != nullptr) scratchFree(kept);
+    scratchFree(keptAt);
+    scratchFree(keep);
     scratchFree(tiled);
     scratchFree(groupOf);
     scratchFree(order);

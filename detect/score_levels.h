@@ -26,10 +26,12 @@
 // output rk_i x ck_i, column-major.
 //
 // Each level's outputs are those of the kernels called one after the other
-// on it, whatever the thread count: the levels above about 1 / threads of
-// the call's work run one after the other with the kernels' own threads,
-// the others as one job whose chunks are levels, each level's kernels on the
-// thread that took it.
+// on it, whatever the thread count. The largest levels may run one after
+// the other with the kernels' own threads (as many as make the least
+// estimated time, kernelSpeedup in detect/score_levels.cpp); the others run
+// as one job whose chunks are levels, largest first, each level's kernels
+// on the thread that took it. The tiles of a level cut into tiles take two
+// such passes, their floor found in between.
 #include <cstdint>
 
 #include "core/map_grid.h"
