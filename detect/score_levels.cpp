@@ -23,7 +23,7 @@ namespace {
 // group of tile spectra) stays below this many bytes per padded pixel, plus
 // the per-thread tiles and the equalization's per-column blocks; a level
 // that needs more runs again without the arena.
-constexpr int64_t kArenaBytesPerValue = 56;
+constexpr int64_t kArenaBytesPerValue = 48;
 constexpr int64_t kArenaBytesBase = int64_t(4) << 20;
 constexpr int64_t kArenaBytesPerThread = int64_t(2) << 20;
 int64_t arenaBytesForTests = 0;
@@ -74,20 +74,42 @@ double kernelSpeedup(int32_t threads) {
     return threads < 2 ? 1.0 : 0.45 * threads;
 }
 
+// The workers of the shared job hold at most this many bytes together
+// (buffers and arenas for its largest level each): fewer workers take part
+// where its largest level needs more.
+constexpr int64_t kSharedJobBytes = int64_t(1) << 29;
+
+// The bytes of one worker of a job whose largest level is s.
+int64_t workerBytes(const ScoreLevelsCall& call, const LevelShape& s) {
+    const int64_t O = call.orientationCount, v = levelValues(s), w = widenedValues(s);
+    const int64_t energy = 4 * O * std::max(v, w);
+    const int64_t windows = energy >= 24 * v ? 0 : 24 * v;
+    return energy + 4 * O * v + 4 * w + windows + arenaBytes(call, s, 1);
+}
+
+// The threads of a job whose largest level is s: at most `threads`, and
+// as many as kSharedJobBytes holds (at least 1).
+int32_t jobThreads(const ScoreLevelsCall& call, const LevelShape& s, int32_t threads) {
+    const int64_t fit = kSharedJobBytes / std::max<int64_t>(1, workerBytes(call, s));
+    return static_cast<int32_t>(std::max<int64_t>(1, std::min<int64_t>(threads, fit)));
+}
+
 // How many of the levels, by falling work, run alone with the kernels' own
 // threads: the count that makes the least estimated time, those levels at
 // kernelSpeedup plus the job of the rest (its largest level, or its work
-// spread over every thread).
-int32_t levelsAlone(const LevelShape* shapes, const int32_t* order, int32_t count, int32_t threads) {
+// spread over the job's threads).
+int32_t levelsAlone(const ScoreLevelsCall& call, const LevelShape* shapes, const int32_t* order, int32_t count,
+                    int32_t threads) {
     if (threads < 2) return count;
     int64_t rest = 0;
     for (int32_t k = 0; k < count; ++k) rest += levelWork(shapes[order[k]]);
     double before = 0.0, best = -1.0;
     int32_t chosen = count;
     for (int32_t k = 0; k <= count; ++k) {
-        const double job = k < count ? std::max(static_cast<double>(levelWork(shapes[order[k]])),
-                                                static_cast<double>(rest) / threads)
-                                     : 0.0;
+        const double job =
+            k < count ? std::max(static_cast<double>(levelWork(shapes[order[k]])),
+                                 static_cast<double>(rest) / jobThreads(call, shapes[order[k]], threads))
+                      : 0.0;
         const double time = before + job;
         if (best < 0 || time < best) {
             best = time;
@@ -142,7 +164,7 @@ bool scoreLevels(const ScoreLevelsCall& call) {
     }
     sortByWork(shapes, order, N);
     const int32_t threads = callThreadCount();
-    const int32_t alone = levelsAlone(shapes, order, N, threads);
+    const int32_t alone = levelsAlone(call, shapes, order, N, threads);
     const int32_t shared = N - alone;
 
     // A tile's energies are kept between its passes when its level's
@@ -219,7 +241,7 @@ bool scoreLevels(const ScoreLevelsCall& call) {
     };
 
     // The shared job's buffers and arenas, one set per worker.
-    const int32_t workers = std::min(threads, std::max(shared, 1));
+    const int32_t workers = shared > 0 ? std::min(jobThreads(call, shapes[order[alone]], threads), shared) : 1;
     int64_t jobValues = 0, jobWidened = 0, jobArena = 0;
     for (int32_t k = alone; k < N; ++k) {
         const LevelShape& s = shapes[order[k]];
