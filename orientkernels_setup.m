@@ -14,10 +14,10 @@ function orientkernels_setup(mexdir, mode)
 %   Run it once after BUILD_MEX, in MATLAB or in GNU Octave. It raises
 %   orientkernels_setup:notBuilt if MEXDIR does not hold every plug-in
 %   listed in plugins/*.sources, each with its help file; the plug-ins that
-%   link FFTW (the list fftw of plugins/build.lists: oriented_energy and
-%   window_statistics) may be missing, as BUILD_MEX leaves them out where
-%   FFTW is not found, and the M-code filtering and window statistics stand
-%   in.
+%   link FFTW (the list fftw of plugins/build.lists: oriented_energy,
+%   window_statistics and score_levels) may be missing, as BUILD_MEX leaves
+%   them out where FFTW is not found, and the M-code filtering and window
+%   statistics and the detector's level-by-level calls stand in.
 %
 %   Example:
 %     build_mex                 % compile into ./mex

@@ -22,6 +22,37 @@ namespace {
 // on a loaded machine.
 constexpr int kSpins = 16000;
 
+// Set while this thread runs a chunk body (see insideJob()).
+thread_local bool runningChunk = false;
+
+// Marks the thread as inside a chunk body for its lifetime, then restores
+// what it was (a job run serially inside a chunk nests).
+class ChunkScope {
+public:
+    ChunkScope() : previous_(runningChunk) { runningChunk = true; }
+    ~ChunkScope() { runningChunk = previous_; }
+    ChunkScope(const ChunkScope&) = delete;
+    ChunkScope& operator=(const ChunkScope&) = delete;
+
+private:
+    bool previous_;
+};
+
+// Every chunk in order on the calling thread; the exception of the first one
+// that threw comes out at the end, as from a job on several threads.
+void runSerially(int64_t chunkCount, ChunkBody body, void* context) {
+    ChunkScope scope;
+    std::exception_ptr error;
+    for (int64_t chunk = 0; chunk < chunkCount; ++chunk) {
+        try {
+            body(context, chunk, 0);
+        } catch (...) {
+            if (!error) error = std::current_exception();
+        }
+    }
+    if (error) std::rethrow_exception(error);
+}
+
 inline void relax() {
 #if defined(__x86_64__) || defined(_M_X64)
     _mm_pause();
@@ -123,6 +154,7 @@ void WorkerPool::runChunksOf(uint64_t job, int32_t worker) {
     while (claim(job, &chunk)) {
         const int64_t count = chunkCount_.load(std::memory_order_relaxed);  // this job's: a chunk of it is open
         try {
+            ChunkScope scope;
             body_(context_, chunk, worker);
         } catch (...) {
             record(chunk, std::current_exception());
@@ -162,17 +194,7 @@ void WorkerPool::run(int32_t threads, int64_t chunkCount, ChunkBody body, void* 
         if (threads > size() + 1) threads = size() + 1;
     }
     if (threads <= 1) {
-        // As a job on several threads does: every chunk runs, and the
-        // exception of the first one that threw comes out at the end.
-        std::exception_ptr error;
-        for (int64_t chunk = 0; chunk < chunkCount; ++chunk) {
-            try {
-                body(context, chunk, 0);
-            } catch (...) {
-                if (!error) error = std::current_exception();
-            }
-        }
-        if (error) std::rethrow_exception(error);
+        runSerially(chunkCount, body, context);
         return;
     }
 
@@ -243,13 +265,21 @@ void resetParallelWorkThreshold() {
     cachedBytes = kCachedBytes;
 }
 
+bool insideJob() {
+    return runningChunk;
+}
+
 int32_t threadsForJob(int64_t chunkCount, int64_t work) {
-    if (work < workThreshold || chunkCount < 2) return 1;
+    if (work < workThreshold || chunkCount < 2 || runningChunk) return 1;
     const int32_t threads = callThreadCount();
     return chunkCount < threads ? static_cast<int32_t>(chunkCount) : threads;
 }
 
 void runChunks(int32_t threads, int64_t chunkCount, ChunkBody body, void* context) {
+    if (runningChunk) {
+        if (chunkCount > 0) runSerially(chunkCount, body, context);
+        return;
+    }
     pool().run(threads, chunkCount, body, context);
 }
 

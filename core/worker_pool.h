@@ -32,8 +32,14 @@
 constexpr int64_t kParallelWorkThreshold = int64_t(1) << 18;
 
 // The threads a job of chunkCount chunks and `work` units runs on: 1 below the
-// threshold, else the call's thread count, at most one per chunk.
+// threshold or inside a chunk body, else the call's thread count, at most one
+// per chunk.
 int32_t threadsForJob(int64_t chunkCount, int64_t work);
+
+// True on a thread that is running a chunk body. The pool runs one job at a
+// time, so a job started there (a kernel called from a chunk of a job that
+// runs whole kernels) runs all its chunks on that thread alone.
+bool insideJob();
 
 // Data of fewer bytes than this, just written by the calling thread, is held
 // by its core's caches, and a job that only streams over it once gains
@@ -54,7 +60,8 @@ typedef void (*ChunkBody)(void* context, int64_t chunk, int32_t worker);
 // `threads` threads (clamped to 1 .. min(kMaxThreads, chunkCount)): the
 // calling thread is worker 0, the pool's workers 1 .. threads - 1. Returns
 // when every chunk is done. Should a worker fail to start, the job runs on
-// the threads that did.
+// the threads that did. Inside a chunk body (insideJob()) every chunk runs
+// on the calling thread, whatever `threads` says.
 void runChunks(int32_t threads, int64_t chunkCount, ChunkBody body, void* context);
 
 // The same with a callable f(chunk, worker), called by reference.

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <new>
 
+#include "filter/cache_hold.h"
+
 // FFTW's threads library is a separate one: reach its planner setting only
 // where some module of the process brought it in (weak references; ELF only).
 #if defined(__GNUC__) && defined(__ELF__)
@@ -100,7 +102,7 @@ bool tilePlans(int32_t n1, int32_t n2, TilePlans* plans) {
     fftwf_free(spectrum);
     bool kept = made.forward != nullptr && made.inverse != nullptr;
     if (kept) {
-        if (cache.kept.size() >= kKeptSizes) cache.dropOldest();
+        while (!cachesHeld() && cache.kept.size() >= kKeptSizes) cache.dropOldest();
         try {
             cache.kept.push_back({n1, n2, made});
         } catch (const std::bad_alloc&) {

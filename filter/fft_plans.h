@@ -2,10 +2,12 @@
 // FFTW plans for tiles of one size, made once per size and kept (the 64
 // sizes used last) for the life of the module, and the buffer layout they
 // are executed on. A plan is only dropped on the calling thread, between
-// jobs, never while workers run it.
+// jobs, never while workers run it, and never while a CacheHold is taken
+// (filter/cache_hold.h).
 //
-// Planning is not thread-safe, so plans are made on the calling thread
-// (under a lock), with FFTW_ESTIMATE: no timing runs, so the same sizes get
+// Planning is not thread-safe, so plans are made under a lock (on the
+// calling thread, or on a worker that runs a whole kernel while the calling
+// thread waits for the job), with FFTW_ESTIMATE: no timing runs, so the same sizes get
 // the same plans on every run. The workers only run the new-array execute
 // functions, which are thread-safe, on buffers aligned as the planning
 // buffers were (kAlignedFloats), so every tile goes through the same plan.

@@ -1,7 +1,8 @@
 #pragma once
 // A cache of spectra made by FFTW, shared by the callers of one kind of
 // transform: entries kept in the order they were made, the oldest dropped
-// first once they hold more than kKeptSpectrumFloats floats. An entry
+// first once they hold more than kKeptSpectrumFloats floats (none while a
+// CacheHold is taken). An entry
 // type has `values` (from fftwf_malloc, owned by the cache once kept) and
 // `floats` (their count). Callers hold `lock` while they search or add.
 
@@ -12,6 +13,8 @@
 #include <utility>
 
 #include <fftw3.h>
+
+#include "filter/cache_hold.h"
 
 constexpr int64_t kKeptSpectrumFloats = int64_t(16) << 20;
 
@@ -30,7 +33,7 @@ struct SpectrumCache {
     // Keeps MADE (dropping the oldest entries to make room) and returns
     // its values, or frees them and returns nullptr when it cannot.
     const float* keep(Entry&& made) {
-        while (!kept.empty() && floats + made.floats > kKeptSpectrumFloats) dropOldest();
+        while (!cachesHeld() && !kept.empty() && floats + made.floats > kKeptSpectrumFloats) dropOldest();
         try {
             kept.push_back(std::move(made));
         } catch (const std::bad_alloc&) {

@@ -71,7 +71,7 @@ struct ArgumentTable {
 // with its help text and derive the generic bad calls from it.
 const ArgumentTable& pluginArguments();
 
-const int kMaxArguments = 32;
+const int kMaxArguments = 48;
 
 struct DataBlock;  // one array's data range, for the sharing check
 

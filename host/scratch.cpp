@@ -2,6 +2,8 @@
 // which mex_api.h this file is compiled against).
 #include "core/scratch.h"
 
+#include "core/scratch_arena.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +30,10 @@ void nameScratchOwner(const char* function) {
     owner = function;
 }
 
-void* scratchCalloc(size_t count, size_t elementSize) {
+namespace {
+
+// A request the machine cannot meet is reported as <plug-in>:outOfMemory.
+void checkRequest(size_t count, size_t elementSize) {
     if (elementSize != 0 && count > SIZE_MAX / elementSize) outOfMemory(count, elementSize);
 #if !defined(KERNELS_OWN_HOST)
     // Every request is first tried with the C allocator: a host whose
@@ -40,9 +45,29 @@ void* scratchCalloc(size_t count, size_t elementSize) {
     if (probe == nullptr) outOfMemory(count, elementSize);
     std::free(probe);
 #endif
+}
+
+}  // namespace
+
+void* scratchCalloc(size_t count, size_t elementSize) {
+    // Inside a chunk that runs whole kernels the host is out of reach.
+    if (ScratchArena* arena = installedScratchArena()) return arena->take(count, elementSize);
+    checkRequest(count, elementSize);
     return mxCalloc(count, elementSize);
 }
 
+void* scratchUnfilled(size_t count, size_t elementSize) {
+    if (ScratchArena* arena = installedScratchArena()) return arena->take(count, elementSize, false);
+    checkRequest(count, elementSize);
+    return mxMalloc(count * elementSize == 0 ? 1 : count * elementSize);
+}
+
 void scratchFree(void* block) {
+    ScratchArena* arena = installedScratchArena();
+    if (arena != nullptr && block == nullptr) return;
+    if (arena != nullptr && arena->holds(block)) {
+        arena->release(block);
+        return;
+    }
     mxFree(block);
 }

@@ -138,9 +138,14 @@ function [dets, info, features] = template_detect(model, image, varargin)
   % angle, the scales inner, the order in which ties are broken.
   candidates = cell(numel(scales), numel(opts.rotations));
   found = cell(numel(scales), numel(opts.rotations));
+  pending = {};                     % maps of the next levels, a batch at a time
   for si = 1:numel(scales)
     t = tic;
-    level = level_scores(model, search, image, scales(si));
+    if isempty(pending)
+      pending = batched_level_maps(model, search, image, scales(si:end));
+    end
+    level = level_scores(model, search, image, scales(si), pending{1});
+    pending(1) = [];
     info.scoring = info.scoring + toc(t);
     t = tic;
     [candidates(si, :), found(si, :)] = level_candidates(model, level, scales(si), opts.rotations, perMap);

@@ -320,6 +320,10 @@ void* mxCalloc(size_t count, size_t size) {
     return block;
 }
 
+void* mxMalloc(size_t bytes) {
+    return mxCalloc(bytes, 1);
+}
+
 void mxFree(void* block) {
     if (block == nullptr) return;
     auto& blocks = ownhost::liveBlocks();

@@ -77,6 +77,7 @@ bool mxIsLogical(const mxArray* array);
 bool mxIsSparse(const mxArray* array);
 bool mxIsComplex(const mxArray* array);
 void* mxCalloc(size_t count, size_t elementSize);
+void* mxMalloc(size_t bytes);  // recorded as mxCalloc(bytes, 1) is (and zero-filled here)
 void mxFree(void* block);
 void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...);
 // Interpreter calls, as far as the intake uses them: exist (the own host

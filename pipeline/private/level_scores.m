@@ -1,4 +1,4 @@
-function level = level_scores(model, search, image, scale)
+function level = level_scores(model, search, image, scale, given)
 %LEVEL_SCORES  The local maxima of every angle's window scores at one level of the pyramid.
 %   LEVEL = LEVEL_SCORES(MODEL, SEARCH, IMAGE, SCALE) scores the windows
 %   of the grey double IMAGE resampled by 1/SCALE (a level, LEVEL_MAPS)
@@ -32,6 +32,11 @@ function level = level_scores(model, search, image, scale)
 %   standardised scores take their mean and deviation from sums over all
 %   tiles' cores, made in a first pass; a level of one tile keeps its maps
 %   from that pass rather than computing them again.
+%
+%   LEVEL = LEVEL_SCORES(MODEL, SEARCH, IMAGE, SCALE, GIVEN) takes the maps
+%   of the level's tiles from the cell GIVEN (one struct of fields T, C, D
+%   per tile, BATCHED_LEVEL_MAPS) instead of computing them; GIVEN = []
+%   computes them as above.
   [r, c] = size(image);
   [m, n, A, B] = level_resampling(model, r, c, scale);
   level.sx = r / m;
@@ -43,7 +48,10 @@ function level = level_scores(model, search, image, scale)
   count = numel(tiles);
   floors = model.floorFraction + zeros(1, count);
   filtered = cell(1, count);
-  if count > 1
+  if nargin < 5
+    given = [];
+  end
+  if count > 1 && isempty(given)
     % The floor is floorFraction times the level's largest local mean:
     % each tile's floor fraction is scaled by the level's largest over
     % its own.
@@ -63,10 +71,14 @@ function level = level_scores(model, search, image, scale)
   if strcmp(search.mode, 'standardised')
     sums = cell(1, count);
     for k = 1:count
-      shared.floorFraction = floors(k);
-      shared.filtered = filtered{k};
-      filtered{k} = [];
-      maps = tile_maps(model, search, image, scale, tiles(k), shared);
+      if ~isempty(given)
+        maps = given{k};
+      else
+        shared.floorFraction = floors(k);
+        shared.filtered = filtered{k};
+        filtered{k} = [];
+        maps = tile_maps(model, search, image, scale, tiles(k), shared);
+      end
       sums{k} = tile_sums(maps, tiles(k));
       if count == 1
         kept = maps;
@@ -76,7 +88,9 @@ function level = level_scores(model, search, image, scale)
   end
   found = cell(1, count);
   for k = 1:count
-    if isempty(kept)
+    if ~isempty(given)
+      maps = given{k};
+    elseif isempty(kept)
       shared.floorFraction = floors(k);
       shared.filtered = filtered{k};
       filtered{k} = [];

@@ -13,6 +13,7 @@ function tests = test_no_growth()
            @equalize_f32_stays_flat, @equalize_f64_stays_flat, @saturate_stays_flat, ...
            @bin_tally_stays_flat, @rotate_crop_stays_flat, @mirror_columns_stays_flat, ...
            @joint_pursuit_stays_flat, @oriented_energy_stays_flat, @window_statistics_stays_flat, ...
+           @score_levels_stays_flat, ...
            @every_plugin_is_measured};
 end
 
@@ -173,6 +174,15 @@ function window_statistics_stays_flat()
   shared = valid; shared{12} = shared{11};
   bigger = valid; bigger{3} = 10;             % a window larger than the example
   check_flat('window_statistics', valid, {shared, bigger});
+end
+
+function score_levels_stays_flat()
+  % Three levels, one of them widened: the plug-in's buffers and arenas,
+  % and the transforms' plans and spectra kept between calls.
+  valid = score_levels_args([30 28 3 26 2 25 0 0 0.2 0.45; 14 20 3 10 2 17 3 0 0.1 0.45; 9 9 3 5 2 6 0 0 0.3 0.3], 4);
+  shared = valid; maps = shared{39}; maps{2} = maps{1}; shared{39} = maps;
+  past = valid; past{28}(1) = 29;             % kept rows past the level
+  check_flat('score_levels', valid, {shared, past});
 end
 
 % ---- the check ----

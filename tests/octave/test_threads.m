@@ -79,7 +79,21 @@ function out = realistic_calls()
     window_statistics(300, 280, 75, 75, 38, 38, 1, 1, rand(300, 280), rand(75, 75), Cw, Dw);
   end
 
-  out = {P, S, [s px py], Q, B, bins, E32, E64, J, [jo jx jy jw jc], common, canvases, Cw, Dw};
+  % The detector's chain on a pyramid's worth of levels, both filterings:
+  % the levels that run alone with the kernels' threads and the shared job.
+  chain = {};
+  if exist('score_levels') == 3 %#ok<EXIST>
+    levels = [120 110 3 116 2 107 0 0 0.2 0.45; 85 90 3 80 2 87 0 0 0.1 0.45; 60 64 3 56 2 61 0 0 0.2 0.45; ...
+              40 120 3 36 2 117 20 0 0.1 0.49; 30 33 3 26 2 30 0 0 0.3 0.4; 21 23 3 17 2 20 0 0 0.2 0.4; ...
+              15 16 3 11 2 13 0 0 0.2 0.3; 10 11 3 6 2 8 0 0 0.2 0.2];
+    for h = [2 4]
+      a = score_levels_args(levels, h);
+      score_levels(a{:});
+      chain = [chain, a(37:39)]; %#ok<AGROW>
+    end
+  end
+
+  out = {P, S, [s px py], Q, B, bins, E32, E64, J, [jo jx jy jw jc], common, canvases, Cw, Dw, chain};
 end
 
 % Every target's name, as the plug-ins list them when KERNELS_SIMD names none.

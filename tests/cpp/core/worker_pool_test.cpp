@@ -1,7 +1,8 @@
 // The worker pool: every chunk runs exactly once on a worker index below the
 // job's thread count, for any thread count (more threads than chunks
 // included); exceptions come out on the calling thread; the pool stops and
-// starts again; the threshold keeps small jobs on the calling thread.
+// starts again; the threshold keeps small jobs on the calling thread; a job
+// started inside a chunk body runs on that body's thread alone.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -142,6 +143,53 @@ TEST(WorkerPool, ThresholdAndThreadCount) {
     EXPECT_FALSE(inCallersCache(1));
     resetParallelWorkThreshold();
     EXPECT_TRUE(inCallersCache(1));
+}
+
+TEST(WorkerPool, JobInsideAChunkRunsOnItsThreadAlone) {
+    setCallThreadCount(4);
+    EXPECT_FALSE(insideJob());
+    const int64_t outer = 8, inner = 50;
+    std::vector<std::thread::id> outerThread(static_cast<size_t>(outer));
+    std::vector<std::vector<std::thread::id>> innerThread(static_cast<size_t>(outer),
+                                                          std::vector<std::thread::id>(static_cast<size_t>(inner)));
+    std::vector<std::vector<int32_t>> innerWorker(static_cast<size_t>(outer),
+                                                  std::vector<int32_t>(static_cast<size_t>(inner), -1));
+    std::vector<int32_t> innerThreads(static_cast<size_t>(outer), 0);
+    std::vector<int32_t> inside(static_cast<size_t>(outer), 0);
+    auto body = [&](int64_t chunk, int32_t) {
+        outerThread[chunk] = std::this_thread::get_id();
+        inside[chunk] = insideJob() ? 1 : 0;
+        innerThreads[chunk] = threadsForJob(inner, int64_t(1) << 40);
+        auto nested = [&](int64_t c, int32_t worker) {
+            innerThread[chunk][c] = std::this_thread::get_id();
+            innerWorker[chunk][c] = worker;
+        };
+        runChunks(4, inner, nested);
+    };
+    runChunks(4, outer, body);
+    EXPECT_FALSE(insideJob());
+    for (int64_t k = 0; k < outer; ++k) {
+        EXPECT_EQ(inside[k], 1) << "chunk " << k;
+        EXPECT_EQ(innerThreads[k], 1) << "chunk " << k;
+        for (int64_t c = 0; c < inner; ++c) {
+            EXPECT_EQ(innerThread[k][c], outerThread[k]) << "chunk " << k << ", inner chunk " << c;
+            EXPECT_EQ(innerWorker[k][c], 0);
+        }
+    }
+    // Outside a job the pool splits again.
+    EXPECT_EQ(threadsForJob(inner, int64_t(1) << 40), 4);
+    setCallThreadCount(1);
+}
+
+TEST(WorkerPool, ExceptionOfANestedJobReachesTheCallingThread) {
+    auto body = [&](int64_t chunk, int32_t) {
+        auto nested = [&](int64_t c, int32_t) {
+            if (chunk == 2 && c == 3) throw std::runtime_error("nested");
+        };
+        runChunks(3, 5, nested);
+    };
+    EXPECT_THROW(runChunks(3, 4, body), std::runtime_error);
+    EXPECT_FALSE(insideJob());
 }
 
 }  // namespace

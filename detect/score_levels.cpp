@@ -1,0 +1,341 @@
+// The schedule of score_levels: which levels run with the kernels' own
+// threads and which as chunks of one job, and the memory each thread needs.
+#include "detect/score_levels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <cstdint>
+
+#include "core/call_settings.h"
+#include "core/scratch.h"
+#include "core/scratch_arena.h"
+#include "core/worker_pool.h"
+#include "core/round_arg.h"
+#include "detect/level_chain.h"
+#include "detect/tile_floors.h"
+#include "filter/cache_hold.h"
+
+namespace {
+
+// The scratch the kernels of one level take (the window statistics' four
+// tables and products, the equalization's three tables, the filtering's
+// group of tile spectra) stays below this many bytes per padded pixel, plus
+// the per-thread tiles and the equalization's per-column blocks; a level
+// that needs more runs again without the arena.
+constexpr int64_t kArenaBytesPerValue = 48;
+constexpr int64_t kArenaBytesBase = int64_t(4) << 20;
+constexpr int64_t kArenaBytesPerThread = int64_t(2) << 20;
+int64_t arenaBytesForTests = 0;
+int32_t runAgain = 0;
+
+// The work of a level, to order and split the levels: its map values.
+int64_t levelWork(const LevelShape& s) {
+    return levelValues(s) > widenedValues(s) ? levelValues(s) : widenedValues(s);
+}
+
+// The arena of a thread that runs the level's kernels on `threads` threads.
+int64_t arenaBytes(const ScoreLevelsCall& call, const LevelShape& s, int32_t threads) {
+    const int64_t h = call.halfWidth;
+    if (arenaBytesForTests > 0) return arenaBytesForTests;
+    const int64_t padded = (s.rows + 2 * h) * (s.columns + 2 * h);
+    return kArenaBytesPerValue * padded + 3 * 192 * (s.rows + s.columns) + kArenaBytesBase +
+           kArenaBytesPerThread * threads;
+}
+
+// Level indices by falling work, ties in level order (insertion sort: a
+// pyramid has some tens of levels).
+void sortByWork(const LevelShape* shapes, int32_t* order, int32_t count) {
+    for (int32_t k = 1; k < count; ++k) {
+        const int32_t level = order[k];
+        int32_t j = k;
+        while (j > 0 && levelWork(shapes[order[j - 1]]) < levelWork(shapes[level])) {
+            order[j] = order[j - 1];
+            --j;
+        }
+        order[j] = level;
+    }
+}
+
+// A level cut into tiles keeps its tiles' filter energies between its two
+// passes when they total at most this many values, and filters them again
+// otherwise.
+constexpr int64_t kKeptValues = int64_t(1) << 25;
+
+// A step's outcome: done, out of FFTW's memory, or the arena was too small
+// (the step is run again where the host's allocator can be reached).
+enum : int32_t { kDone = 1, kNoMemory = 0, kArenaTooSmall = -1 };
+
+// A kernel on `threads` threads is taken to run this many times as fast as
+// on one (about what the chain's kernels reach on a level of a 512 x 512
+// pyramid at 8 threads), to weigh a level's kernels on all threads against
+// a share of the job.
+double kernelSpeedup(int32_t threads) {
+    return threads < 2 ? 1.0 : 0.45 * threads;
+}
+
+// The workers of the shared job hold at most this many bytes together
+// (buffers and arenas for its largest level each): fewer workers take part
+// where its largest level needs more.
+constexpr int64_t kSharedJobBytes = int64_t(1) << 29;
+
+// The bytes of one worker of a job whose largest level is s.
+int64_t workerBytes(const ScoreLevelsCall& call, const LevelShape& s) {
+    const int64_t O = call.orientationCount, v = levelValues(s), w = widenedValues(s);
+    const int64_t energy = 4 * O * std::max(v, w);
+    const int64_t windows = energy >= 24 * v ? 0 : 24 * v;
+    return energy + 4 * O * v + 4 * w + windows + arenaBytes(call, s, 1);
+}
+
+// The threads of a job whose largest level is s: at most `threads`, and
+// as many as kSharedJobBytes holds (at least 1).
+int32_t jobThreads(const ScoreLevelsCall& call, const LevelShape& s, int32_t threads) {
+    const int64_t fit = kSharedJobBytes / std::max<int64_t>(1, workerBytes(call, s));
+    return static_cast<int32_t>(std::max<int64_t>(1, std::min<int64_t>(threads, fit)));
+}
+
+// How many of the levels, by falling work, run alone with the kernels' own
+// threads: the count that makes the least estimated time, those levels at
+// kernelSpeedup plus the job of the rest (its largest level, or its work
+// spread over the job's threads).
+int32_t levelsAlone(const ScoreLevelsCall& call, const LevelShape* shapes, const int32_t* order, int32_t count,
+                    int32_t threads) {
+    if (threads < 2) return count;
+    int64_t rest = 0;
+    for (int32_t k = 0; k < count; ++k) rest += levelWork(shapes[order[k]]);
+    double before = 0.0, best = -1.0;
+    int32_t chosen = count;
+    for (int32_t k = 0; k <= count; ++k) {
+        const double job =
+            k < count ? std::max(static_cast<double>(levelWork(shapes[order[k]])),
+                                 static_cast<double>(rest) / jobThreads(call, shapes[order[k]], threads))
+                      : 0.0;
+        const double time = before + job;
+        if (best < 0 || time < best) {
+            best = time;
+            chosen = k;
+        }
+        if (k < count) {
+            before += levelWork(shapes[order[k]]) / kernelSpeedup(threads);
+            rest -= levelWork(shapes[order[k]]);
+        }
+    }
+    return count - chosen < 2 ? count : chosen;
+}
+
+// One step of a level in the schedule: a level of one tile's whole chain,
+// or the first pass (filter energies, largest local mean) or second pass
+// (the rest of the chain) of a tile.
+enum class Step { Whole, Measure, Finish };
+
+}  // namespace
+
+void setArenaBytes(int64_t bytes) {
+    arenaBytesForTests = bytes > 0 ? bytes : 0;
+}
+
+int32_t levelsRunAgain() {
+    return runAgain;
+}
+
+bool scoreLevels(const ScoreLevelsCall& call) {
+    const int32_t N = call.levelCount;
+    const int32_t O = call.orientationCount;
+    runAgain = 0;
+    if (N < 1) return true;
+    LevelShape* shapes = scratchArray<LevelShape>(static_cast<size_t>(N));
+    int32_t* order = scratchArray<int32_t>(static_cast<size_t>(N));
+    // The tiles of levels cut into tiles: entries whose floor group is
+    // shared with another entry.
+    int32_t* groupOf = scratchArray<int32_t>(static_cast<size_t>(N));
+    for (int32_t i = 0; i < N; ++i) groupOf[i] = roundArg(call.floorGroups[i]);
+    unsigned char* tiled = scratchArray<unsigned char>(static_cast<size_t>(N));
+    for (int32_t i = 0; i < N; ++i) {
+        for (int32_t j = 0; j < N && groupOf[i] > 0 && tiled[i] == 0; ++j) {
+            if (j != i && groupOf[j] == groupOf[i]) tiled[i] = 1;
+        }
+    }
+    int64_t values = 0, widened = 0;
+    for (int32_t i = 0; i < N; ++i) {
+        shapes[i] = levelShape(call, i);
+        order[i] = i;
+        values = std::max(values, levelValues(shapes[i]));
+        widened = std::max(widened, widenedValues(shapes[i]));
+    }
+    sortByWork(shapes, order, N);
+    const int32_t threads = callThreadCount();
+    const int32_t alone = levelsAlone(call, shapes, order, N, threads);
+    const int32_t shared = N - alone;
+
+    // A tile's energies are kept between its passes when its level's
+    // tiles total at most kKeptValues values; else the second pass filters
+    // it again, into the buffers of the thread that runs it.
+    unsigned char* keep = scratchArray<unsigned char>(static_cast<size_t>(N));
+    int64_t* keptAt = scratchArray<int64_t>(static_cast<size_t>(N));
+    int64_t keptValues = 0;
+    for (int32_t i = 0; i < N; ++i) {
+        if (tiled[i] == 0) continue;
+        int64_t level = 0;
+        for (int32_t j = 0; j < N; ++j) {
+            if (tiled[j] != 0 && groupOf[j] == groupOf[i]) level += levelValues(shapes[j]) * O;
+        }
+        keep[i] = level <= kKeptValues ? 1 : 0;
+        keptAt[i] = keptValues;
+        if (keep[i] != 0) keptValues += levelValues(shapes[i]) * O;
+    }
+    float* kept = keptValues > 0 ? scratchUnfilledArray<float>(static_cast<size_t>(keptValues)) : nullptr;
+    float** tileMaps = scratchUnfilledArray<float*>(static_cast<size_t>(N) * O);
+    double* largest = scratchUnfilledArray<double>(static_cast<size_t>(N));
+    double* floors = scratchUnfilledArray<double>(static_cast<size_t>(N));
+
+    // The energy maps of tile i on a thread whose buffers are b.
+    auto mapsOf = [&](int32_t i, const ChainBuffers& b) {
+        float** maps = tileMaps + static_cast<int64_t>(i) * O;
+        float* base = keep[i] != 0 ? kept + keptAt[i] : b.energy;
+        for (int32_t o = 0; o < O; ++o) maps[o] = base + o * levelValues(shapes[i]);
+        return maps;
+    };
+    // Step `step` of entry i on buffers b; `fresh` is false when a try of
+    // it stopped half way (a tile's kept energies are then spent).
+    auto runStep = [&](Step step, int32_t i, const ChainBuffers& b, bool fresh) {
+        if (step == Step::Whole) return scoreLevel(call, i, b);
+        float** maps = mapsOf(i, b);
+        if (step == Step::Measure) {
+            if (!filterLevel(call, i, maps)) return false;
+            largest[i] = largestLocalMean(maps, shapes[i].rows, shapes[i].columns, O, call.halfWindow, call.margin);
+            return true;
+        }
+        if ((keep[i] == 0 || !fresh) && !filterLevel(call, i, maps)) return false;
+        return finishLevel(call, i, maps, floors[i], b);
+    };
+    auto stepOf = [&](int32_t i, bool firstPass) {
+        return tiled[i] == 0 ? Step::Whole : firstPass ? Step::Measure : Step::Finish;
+    };
+
+    // The calling thread's buffers and arena, made when a level first
+    // needs them and reused by every level it runs: a level's scratch
+    // then comes from pages already touched.
+    bool ok = true;
+    ChainBuffers mine = {};
+    unsigned char* hereMemory = nullptr;
+    ScratchArena here(nullptr, 0);
+    auto makeMine = [&] {
+        if (hereMemory != nullptr) return;
+        mine = allocateChainBuffers(call, values, widened);
+        int64_t bytes = 0;
+        for (int32_t j = 0; j < N; ++j) bytes = std::max(bytes, arenaBytes(call, shapes[j], threads));
+        hereMemory = scratchUnfilledArray<unsigned char>(static_cast<size_t>(bytes));
+        here = ScratchArena(hereMemory, static_cast<size_t>(bytes));
+    };
+    auto runHere = [&](Step step, int32_t i) {
+        makeMine();
+        {
+            ScratchArenaScope scope(&here);
+            try {
+                return runStep(step, i, mine, true);
+            } catch (const ScratchArenaFull&) {
+            }
+        }
+        ++runAgain;
+        return runStep(step, i, mine, false);
+    };
+
+    // The shared job's buffers and arenas, one set per worker.
+    const int32_t workers = shared > 0 ? std::min(jobThreads(call, shapes[order[alone]], threads), shared) : 1;
+    int64_t jobValues = 0, jobWidened = 0, jobArena = 0;
+    for (int32_t k = alone; k < N; ++k) {
+        const LevelShape& s = shapes[order[k]];
+        jobValues = std::max(jobValues, levelValues(s));
+        jobWidened = std::max(jobWidened, widenedValues(s));
+        jobArena = std::max(jobArena, arenaBytes(call, s, 1));
+    }
+    ChainBuffers* buffers = nullptr;
+    unsigned char** arenaMemory = nullptr;
+    ScratchArena* arenas = nullptr;
+    int32_t* outcome = nullptr;
+    if (shared > 0) {
+        buffers = scratchArray<ChainBuffers>(static_cast<size_t>(workers));
+        arenaMemory = scratchArray<unsigned char*>(static_cast<size_t>(workers));
+        arenas = scratchArray<ScratchArena>(static_cast<size_t>(workers));
+        for (int32_t w = 0; w < workers; ++w) {
+            buffers[w] = allocateChainBuffers(call, jobValues, jobWidened);
+            arenaMemory[w] = scratchUnfilledArray<unsigned char>(static_cast<size_t>(jobArena));
+            arenas[w] = ScratchArena(arenaMemory[w], static_cast<size_t>(jobArena));
+        }
+        outcome = scratchArray<int32_t>(static_cast<size_t>(shared));
+    }
+    // The shared levels' steps of one pass as one job, largest first; a
+    // step that did not finish runs again on the calling thread.
+    auto runShared = [&](bool firstPass) {
+        const int32_t* sharedOrder = order + alone;
+        auto chunk = [&](int64_t c, int32_t worker) {
+            const int32_t i = sharedOrder[c];
+            if (!firstPass && tiled[i] == 0) {
+                outcome[c] = kDone;  // a level of one tile is done in the first pass
+                return;
+            }
+            ScratchArenaScope scope(&arenas[worker]);
+            try {
+                outcome[c] = runStep(stepOf(i, firstPass), i, buffers[worker], true) ? kDone : kNoMemory;
+            } catch (const ScratchArenaFull&) {
+                outcome[c] = kArenaTooSmall;
+            }
+        };
+        {
+            // No chunk may drop a plan or spectrum that another is using.
+            CacheHold hold;
+            runChunks(workers, shared, chunk);
+        }
+        for (int32_t c = 0; c < shared && ok; ++c) {
+            if (outcome[c] == kDone) continue;
+            ++runAgain;
+            makeMine();
+            ok = runStep(stepOf(sharedOrder[c], firstPass), sharedOrder[c], mine, false);
+        }
+    };
+
+    // First pass: the levels of one tile whole, the tiles' energies and
+    // largest local means; then each tiled level's floor; second pass: the
+    // rest of the tiles' chains.
+    for (int32_t k = 0; k < alone && ok; ++k) ok = runHere(stepOf(order[k], true), order[k]);
+    if (ok && shared > 0) runShared(true);
+    for (int32_t i = 0; i < N && ok; ++i) {
+        if (tiled[i] == 0) continue;
+        double top = std::numeric_limits<double>::quiet_NaN();  // the largest, NaN passed over
+        for (int32_t j = 0; j < N; ++j) {
+            if (tiled[j] == 0 || groupOf[j] != groupOf[i] || std::isnan(largest[j])) continue;
+            if (std::isnan(top) || largest[j] > top) top = largest[j];
+        }
+        floors[i] = tileFloorFraction(call.floorFractions[i], top, largest[i]);
+    }
+    for (int32_t k = 0; k < alone && ok; ++k) {
+        if (tiled[order[k]] != 0) ok = runHere(Step::Finish, order[k]);
+    }
+    if (ok && shared > 0) runShared(false);
+
+    if (shared > 0) {
+        scratchFree(outcome);
+        for (int32_t w = workers - 1; w >= 0; --w) {
+            scratchFree(arenaMemory[w]);
+            freeChainBuffers(buffers[w]);
+        }
+        scratchFree(arenas);
+        scratchFree(arenaMemory);
+        scratchFree(buffers);
+    }
+    if (hereMemory != nullptr) {
+        scratchFree(hereMemory);
+        freeChainBuffers(mine);
+    }
+    scratchFree(floors);
+    scratchFree(largest);
+    scratchFree(tileMaps);
+    if (kept != nullptr) scratchFree(kept);
+    scratchFree(keptAt);
+    scratchFree(keep);
+    scratchFree(tiled);
+    scratchFree(groupOf);
+    scratchFree(order);
+    scratchFree(shapes);
+    return ok;
+}

@@ -1,0 +1,49 @@
+#include "detect/tile_floors.h"
+
+#include <cmath>
+#include <limits>
+
+#include "core/scratch.h"
+
+double largestLocalMean(const float* const* maps, int32_t m, int32_t n, int32_t O, int32_t halfWindow,
+                        int32_t margin) {
+    const int64_t w = halfWindow, edge = static_cast<int64_t>(halfWindow) + margin;
+    if (m <= 2 * edge || n <= 2 * edge) return -std::numeric_limits<double>::infinity();
+    // I(x, y) for 0 <= x <= m, 0 <= y <= n: the sums over the maps' rows
+    // below x and columns below y, 0 on the first row and column.
+    const int64_t rows = static_cast<int64_t>(m) + 1;
+    double* I = scratchUnfilledArray<double>(static_cast<size_t>(rows * (n + 1)));
+    for (int64_t x = 0; x < rows; ++x) I[x] = 0.0;
+    for (int64_t y = 0; y < n; ++y) {
+        double* column = I + rows * (y + 1);
+        column[0] = 0.0;
+        double down = 0.0;  // the running sum down this column
+        for (int64_t x = 0; x < m; ++x) {
+            double e = 0.0;
+            for (int32_t o = 0; o < O; ++o) e = e + static_cast<double>(maps[o][x + static_cast<int64_t>(m) * y]);
+            down = down + e;
+            column[x + 1] = down;
+        }
+    }
+    for (int64_t y = 1; y < n; ++y) {  // then along each row
+        double* column = I + rows * (y + 1);
+        const double* left = column - rows;
+        for (int64_t x = 1; x < rows; ++x) column[x] = left[x] + column[x];
+    }
+    const double cells = static_cast<double>((2 * w + 1) * (2 * w + 1) * O);
+    double largest = std::numeric_limits<double>::quiet_NaN();
+    for (int64_t y = edge; y < n - edge; ++y) {
+        for (int64_t x = edge; x < m - edge; ++x) {
+            const double sum = I[(x + w + 1) + rows * (y + w + 1)] - I[(x - w) + rows * (y + w + 1)] -
+                               I[(x + w + 1) + rows * (y - w)] + I[(x - w) + rows * (y - w)];
+            const double mean = sum / cells;
+            if (!std::isnan(mean) && (std::isnan(largest) || mean > largest)) largest = mean;
+        }
+    }
+    scratchFree(I);
+    return largest;
+}
+
+double tileFloorFraction(double fraction, double top, double own) {
+    return own > 0 ? fraction * top / own : fraction;
+}

@@ -1,0 +1,353 @@
+// score_levels through its real mexFunction in the own host: every level's
+// maps against the kernels called one after the other on it, at several
+// thread counts, with the shared job split to the smallest chunks and with
+// arenas too small for any level (every level then runs again on the
+// calling thread); and the bad calls particular to it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/worker_pool.h"
+#include "detect/match_score.h"
+#include "detect/peak_pool.h"
+#include "detect/score_levels.h"
+#include "equalize/equalize_local_energy.h"
+#include "filter/oriented_energy.h"
+#include "filter/window_statistics.h"
+#include "host/own/own_host.h"
+#include "maputil/saturate.h"
+#include "tests/cpp/expect_mex_error.h"
+
+namespace {
+
+using ownhost::dataOf;
+using ownhost::Workspace;
+
+// One level: its size inside the border, kept positions, widening, fractions.
+struct Level {
+    int m, n, r0, rk, c0, ck, pr, pc;
+    double floorFraction, searchFraction;
+    int group = 0;
+};
+
+// A model of O = 4 orientations, H = halfWidth, 2 scales, K = 3 elements at
+// A = 2 angles and a 5 x 4 window read at (3, 2), over the given levels.
+struct ChainArgs {
+    Workspace ws;
+    int O = 4, H, ns = 2, K = 3, A = 2, X = 5, Y = 4, refX = 3, refY = 2, margin = 1, halfWindow = 2;
+    int L = 1, S = 1, withCorrelation;
+    double saturation = 2.5;
+    std::vector<Level> levels;
+    std::vector<double> kr, ki, eo, edx, edy, ew, eoff, example;
+    std::vector<mxArray*> padded, scores, correlations, spreads;
+    mxArray *paddedCells, *scoreCells, *correlationCells, *spreadCells;
+    std::vector<const mxArray*> args;
+
+    ChainArgs(int halfWidth, std::vector<Level> ls, int correlate = 1)
+        : H(halfWidth), withCorrelation(correlate), levels(std::move(ls)) {
+        const int taps = (2 * H + 1) * (2 * H + 1) * O * ns;
+        for (int k = 0; k < taps; ++k) {
+            kr.push_back(std::sin(0.3 * k + 0.1) / (1 + k % 5));
+            ki.push_back(std::cos(0.7 * k) / (2 + k % 3));
+        }
+        eo = {0, 2, 3, 1, 3, 0};
+        edx = {0, 2, -1, 1, -2, 0};
+        edy = {1, -1, 0, 0, 1, -2};
+        ew = {1.5, 0.75, -0.5};
+        eoff = {0.25, 0, 0.125};
+        for (int k = 0; k < X * Y; ++k) example.push_back(std::cos(0.91 * k));
+        const size_t N = levels.size();
+        paddedCells = ws.cell(N, 1);
+        scoreCells = ws.cell(N, static_cast<size_t>(A));
+        correlationCells = ws.cell(N, 1);
+        spreadCells = ws.cell(N, 1);
+        std::vector<double> pr, pcol, r0, rk, c0, ck, wr, wc, ff, fg, sf;
+        for (size_t i = 0; i < N; ++i) {
+            const Level& v = levels[i];
+            const int rows = v.m + 2 * H, cols = v.n + 2 * H;
+            mxArray* p = ws.numeric(mxDOUBLE_CLASS, static_cast<size_t>(rows), static_cast<size_t>(cols));
+            for (int k = 0; k < rows * cols; ++k) {
+                dataOf<double>(p)[k] = std::sin(0.37 * k + i) * std::cos(0.05 * (k % rows)) + 0.01 * (k % 7);
+            }
+            padded.push_back(p);
+            ws.setCell(paddedCells, i, p);
+            const size_t kept = static_cast<size_t>(v.rk * v.ck);
+            for (int a = 0; a < A; ++a) {
+                mxArray* t = ws.numeric(mxSINGLE_CLASS, kept + 2, 1);
+                for (size_t k = 0; k < kept + 2; ++k) dataOf<float>(t)[k] = -7.0f;
+                scores.push_back(t);
+                ws.setCell(scoreCells, i + N * a, t);
+            }
+            mxArray* c = ws.numeric(mxDOUBLE_CLASS, kept + 2, 1);
+            mxArray* d = ws.numeric(mxDOUBLE_CLASS, kept + 2, 1);
+            for (size_t k = 0; k < kept + 2; ++k) dataOf<double>(c)[k] = dataOf<double>(d)[k] = -9.0;
+            correlations.push_back(c);
+            spreads.push_back(d);
+            ws.setCell(correlationCells, i, c);
+            ws.setCell(spreadCells, i, d);
+            pr.push_back(rows);
+            pcol.push_back(cols);
+            r0.push_back(v.r0);
+            rk.push_back(v.rk);
+            c0.push_back(v.c0);
+            ck.push_back(v.ck);
+            wr.push_back(v.pr);
+            wc.push_back(v.pc);
+            ff.push_back(v.floorFraction);
+            fg.push_back(v.group);
+            sf.push_back(v.searchFraction);
+        }
+        args = {ws.scalar(O), ws.scalar(H), ws.scalar(ns), ws.doubles(kr), ws.doubles(ki), ws.scalar(margin),
+                ws.scalar(halfWindow), ws.scalar(saturation), ws.scalar(L), ws.scalar(S), ws.scalar(A),
+                ws.scalar(K), ws.doubles(eo), ws.doubles(edx), ws.doubles(edy), ws.doubles(ew), ws.doubles(eoff),
+                ws.scalar(X), ws.scalar(Y), ws.scalar(refX), ws.scalar(refY), ws.scalar(withCorrelation),
+                ws.doubles(example), ws.scalar(static_cast<double>(N)), ws.doubles(pr), ws.doubles(pcol),
+                ws.doubles(r0), ws.doubles(rk), ws.doubles(c0), ws.doubles(ck), ws.doubles(wr), ws.doubles(wc),
+                ws.doubles(ff), ws.doubles(fg), ws.doubles(sf), paddedCells, scoreCells, correlationCells, spreadCells};
+    }
+
+    // Every written array, in order, as bytes.
+    std::vector<std::vector<unsigned char>> outputs() const {
+        std::vector<std::vector<unsigned char>> all;
+        for (const mxArray* a : scores) all.push_back(*a->storage);
+        for (const mxArray* a : correlations) all.push_back(*a->storage);
+        for (const mxArray* a : spreads) all.push_back(*a->storage);
+        return all;
+    }
+
+    // The kernels one after the other on level i, as the plug-ins would run
+    // them: score maps per angle, then the correlation and spread, each
+    // cropped to the kept positions (and the two values past them as they were).
+    void reference(size_t i, std::vector<std::vector<float>>& T, std::vector<double>& C, std::vector<double>& D) const {
+        const Level& v = levels[i];
+        const int64_t mn = static_cast<int64_t>(v.m) * v.n;
+        std::vector<std::vector<float>> R(O, std::vector<float>(mn)), P(O, std::vector<float>(mn));
+        std::vector<float*> r(O), p(O);
+        for (int o = 0; o < O; ++o) {
+            r[o] = R[o].data();
+            p[o] = P[o].data();
+        }
+        const OrientedEnergyCall e = {v.m, v.n, H, O, ns, dataOf<double>(padded[i]), v.m + 2 * H, kr.data(), ki.data(),
+                                      r.data()};
+        EXPECT_TRUE(orientedEnergy(e));
+        EqualizeCall<float> q = {v.m, v.n, O, margin, halfWindow, halfWindow, v.floorFraction,
+                                 MapGrid<float>{r.data(), O}, nullptr, nullptr, nullptr};
+        equalizeLocalEnergy(q);
+        const double x = v.m, y = v.n;
+        saturate(SaturateCall{1, &x, &y, O, saturation, MapGrid<float>{r.data(), 1}});
+        peakPool(PeakPoolCall{1, &x, &y, O, L, S, MapGrid<const float>{r.data(), 1}, MapGrid<float>{p.data(), 1}});
+        const int mw = v.m + 2 * v.pr, nw = v.n + 2 * v.pc;
+        std::vector<std::vector<float>> W(O, std::vector<float>(static_cast<size_t>(mw) * nw, 0.0f));
+        std::vector<float*> w(O);
+        for (int o = 0; o < O; ++o) {
+            for (int col = 0; col < v.n; ++col) {
+                for (int row = 0; row < v.m; ++row) W[o][(row + v.pr) + mw * (col + v.pc)] = P[o][row + v.m * col];
+            }
+            w[o] = W[o].data();
+        }
+        const double xw = mw, yw = nw;
+        T.assign(A, {});
+        for (int a = 0; a < A; ++a) {
+            std::vector<float> score(static_cast<size_t>(mw) * nw, std::numeric_limits<float>::quiet_NaN());
+            float* s = score.data();
+            float peak = 0;
+            double px = 0, py = 0;
+            MatchScoreCall match = {};
+            match.imageCount = 1;
+            match.orientationCount = O;
+            match.elementCount = K;
+            match.extentsX = &xw;
+            match.extentsY = &yw;
+            match.elementOrientation = eo.data() + K * a;
+            match.elementDx = edx.data() + K * a;
+            match.elementDy = edy.data() + K * a;
+            match.elementWeight = ew.data();
+            match.elementOffset = eoff.data();
+            match.pooledMaps = MapGrid<const float>{w.data(), 1};
+            match.scoreMaps = &s;
+            match.peakScore = &peak;
+            match.peakX = &px;
+            match.peakY = &py;
+            match.searchFraction = v.searchFraction;
+            matchScore(match);
+            for (int col = 0; col < v.ck; ++col) {
+                for (int row = 0; row < v.rk; ++row) {
+                    T[a].push_back(score[(v.pr + v.r0 - 1 + row) + mw * (v.pc + v.c0 - 1 + col)]);
+                }
+            }
+            T[a].push_back(-7.0f);
+            T[a].push_back(-7.0f);
+        }
+        std::vector<double> image(mn), fullC(mn, 5.0), fullD(mn);
+        for (int col = 0; col < v.n; ++col) {
+            for (int row = 0; row < v.m; ++row) {
+                image[row + v.m * col] = dataOf<double>(padded[i])[(H + row) + (v.m + 2 * H) * (H + col)];
+            }
+        }
+        const WindowStatisticsCall ws_ = {v.m, v.n, X, Y, refX, refY, withCorrelation, 1, image.data(), example.data(),
+                                          fullC.data(), fullD.data()};
+        EXPECT_TRUE(windowStatistics(ws_));
+        C.clear();
+        D.clear();
+        for (int col = 0; col < v.ck; ++col) {
+            for (int row = 0; row < v.rk; ++row) {
+                C.push_back(withCorrelation ? fullC[(v.r0 - 1 + row) + v.m * (v.c0 - 1 + col)] : 0.0);
+                D.push_back(fullD[(v.r0 - 1 + row) + v.m * (v.c0 - 1 + col)]);
+            }
+        }
+        C.insert(C.end(), {-9.0, -9.0});
+        D.insert(D.end(), {-9.0, -9.0});
+    }
+
+    void expectReference() const {
+        for (size_t i = 0; i < levels.size(); ++i) {
+            SCOPED_TRACE("level " + std::to_string(i + 1));
+            std::vector<std::vector<float>> T;
+            std::vector<double> C, D;
+            reference(i, T, C, D);
+            for (int a = 0; a < A; ++a) {
+                const mxArray* t = scores[i * A + a];
+                ASSERT_EQ(std::memcmp(dataOf<float>(t), T[a].data(), T[a].size() * sizeof(float)), 0) << "angle " << a;
+            }
+            EXPECT_EQ(std::vector<double>(dataOf<double>(correlations[i]), dataOf<double>(correlations[i]) + C.size()), C);
+            EXPECT_EQ(std::vector<double>(dataOf<double>(spreads[i]), dataOf<double>(spreads[i]) + D.size()), D);
+        }
+    }
+};
+
+// A pyramid's worth of levels: one large, a widened one, small ones, one
+// smaller than the window's margin.
+std::vector<Level> pyramid() {
+    return {{40, 36, 3, 34, 2, 33, 0, 0, 0.2, 0.45},  {29, 31, 2, 25, 4, 20, 0, 0, 0.1, 0.4},
+            {12, 30, 3, 8, 2, 27, 5, 0, 0.3, 0.46},   {14, 13, 3, 10, 2, 10, 0, 0, 0.0, 0.3},
+            {9, 11, 3, 5, 2, 8, 0, 0, 0.5, 0.36},     {7, 6, 3, 3, 2, 3, 0, 0, 0.2, 0.2},
+            {5, 4, 3, 1, 2, 1, 0, 0, 0.2, 0.0}};
+}
+
+// The pyramid with its first level as three tiles of one floor group.
+std::vector<Level> withTiles() {
+    std::vector<Level> levels = pyramid();
+    levels.insert(levels.begin(), {{30, 26, 3, 26, 2, 10, 0, 0, 0.2, 0.4, 1},
+                                   {30, 26, 3, 26, 2, 10, 0, 0, 0.2, 0.4, 1},
+                                   {30, 20, 3, 26, 2, 10, 0, 0, 0.2, 0.4, 1},
+                                   {14, 13, 3, 10, 2, 10, 0, 0, 0.1, 0.3, 2}});  // a group of one
+    return levels;
+}
+
+void callAt(ChainArgs& a, const char* threads) {
+    setenv("KERNELS_THREADS", threads, 1);
+    ownhost::callMex(0, a.args);
+    unsetenv("KERNELS_THREADS");
+}
+
+TEST(ScoreLevelsAdapter, EachLevelAsTheKernelsOneAfterTheOther) {
+    for (int h : {2, 4}) {         // the direct sums and the Fourier tiles
+        for (int correlate : {1, 0}) {
+            SCOPED_TRACE("halfWidth " + std::to_string(h) + ", correlation " + std::to_string(correlate));
+            ChainArgs a(h, pyramid(), correlate);
+            callAt(a, "1");
+            a.expectReference();
+        }
+    }
+}
+
+TEST(ScoreLevelsAdapter, TilesOfALevelShareItsFloor) {
+    // Tiles of one level get other floors than the same parts alone; a
+    // group of one keeps its fraction, and the other levels are as alone.
+    ChainArgs tiles(4, withTiles()), alone(4, withTiles());
+    for (int i = 0; i < 4; ++i) dataOf<double>(alone.args[33])[i] = 0;
+    callAt(tiles, "1");
+    callAt(alone, "1");
+    const auto a = tiles.outputs(), b = alone.outputs();
+    const size_t N = tiles.levels.size();
+    int differ = 0;
+    for (size_t i = 0; i < N; ++i) {
+        for (int k = 0; k < tiles.A; ++k) differ += a[i * tiles.A + k] != b[i * tiles.A + k] ? 1 : 0;
+        if (i >= 3) {
+            EXPECT_EQ(a[i * tiles.A], b[i * tiles.A]) << "level " << i + 1;
+        }
+    }
+    EXPECT_GE(differ, 2);
+    EXPECT_EQ(std::vector<std::vector<unsigned char>>(a.begin() + 2 * N, a.end()),
+              std::vector<std::vector<unsigned char>>(b.begin() + 2 * N, b.end()));  // the window maps
+}
+
+TEST(ScoreLevelsAdapter, SameBitsAtEveryThreadCountAndSchedule) {
+    ChainArgs first(4, withTiles());
+    callAt(first, "1");
+    const auto want = first.outputs();
+    for (const char* threads : {"2", "3", "8"}) {
+        for (int split : {0, 1}) {
+            for (int64_t arena : {int64_t(0), int64_t(64)}) {
+                SCOPED_TRACE(std::string(threads) + " threads, split " + std::to_string(split) + ", arena " +
+                             std::to_string(arena));
+                if (split) setParallelWorkThreshold(0);
+                setArenaBytes(arena);  // 64: far too small, every level runs again
+                ChainArgs a(4, withTiles());
+                callAt(a, threads);
+                resetParallelWorkThreshold();
+                setArenaBytes(0);
+                EXPECT_EQ(a.outputs(), want);
+                // Counted once in the shared job and once on the calling thread.
+                if (arena > 0) {
+                    EXPECT_GE(levelsRunAgain(), static_cast<int32_t>(withTiles().size()));
+                } else {
+                    EXPECT_EQ(levelsRunAgain(), 0);
+                }
+                EXPECT_EQ(ownhost::liveBlockCount(), 0u);
+            }
+        }
+    }
+}
+
+TEST(ScoreLevelsAdapter, NoLevelsWriteNothing) {
+    ChainArgs a(2, {});
+    ownhost::callMex(0, a.args);
+    EXPECT_TRUE(a.outputs().empty());
+}
+
+// The bad calls particular to score_levels; the generic ones come from its
+// table (tests/cpp/table_bad_calls.cpp). Arguments by number: 25 paddedRows,
+// 28 keptRows, 30 keptColumns, 31 widenRows, 33 floorFractions, 35
+// searchFractions, 37 templateScores.
+TEST(ScoreLevelsAdapter, BadCallsRaiseBeforeWriting) {
+    const std::vector<BadCall<ChainArgs>> cases = {
+        {"a level all border", [](ChainArgs& a) { a.args[24] = a.ws.doubles({4, 28 + 4}); },
+         "score_levels:outOfRange", "argument 25 (paddedRows)"},
+        {"kept rows past the level", [](ChainArgs& a) { a.args[27] = a.ws.doubles({9, 25}); },
+         "score_levels:outOfRange", "argument 28 (keptRows)"},
+        {"kept columns past the level", [](ChainArgs& a) { a.args[29] = a.ws.doubles({9, 26}); },
+         "score_levels:outOfRange", "argument 30 (keptColumns)"},
+        {"a NaN floor", [](ChainArgs& a) { a.args[32] = a.ws.doubles({0.2, std::nan("")}); },
+         "score_levels:outOfRange", "argument 33 (floorFractions)"},
+        {"a search region past the maps", [](ChainArgs& a) { a.args[34] = a.ws.doubles({0.3, 0.5}); },
+         "score_levels:outOfRange", "argument 35 (searchFractions)"},
+        {"an infinite search fraction", [](ChainArgs& a) { a.args[34] = a.ws.doubles({0.3, HUGE_VAL}); },
+         "score_levels:outOfRange", "argument 35 (searchFractions)"},
+        {"a negative floor group", [](ChainArgs& a) { a.args[33] = a.ws.doubles({0, -1}); },
+         "score_levels:outOfRange", "argument 34 (floorGroups)"},
+        {"a score map too small",
+         [](ChainArgs& a) { a.ws.setCell(a.scoreCells, 3, a.ws.numeric(mxSINGLE_CLASS, 10, 1)); },
+         "score_levels:tooSmall", "argument 37 (templateScores)"},
+        {"a score map of doubles",
+         [](ChainArgs& a) { a.ws.setCell(a.scoreCells, 0, a.ws.numeric(mxDOUBLE_CLASS, 100, 1)); },
+         "score_levels:wrongClass", "argument 37 (templateScores)"},
+        {"two levels' spread in one array", [](ChainArgs& a) { a.ws.setCell(a.spreadCells, 1, a.spreads[0]); },
+         "score_levels:sharedData", "shares its data"},
+        {"a correlation written over a padded level",
+         [](ChainArgs& a) { a.ws.setCell(a.correlationCells, 0, a.padded[1]); }, "score_levels:sharedData",
+         "shares its data"},
+        {"a spread map that is the example", [](ChainArgs& a) { a.args[22] = a.spreads[0]; },
+         "score_levels:sharedData", "shares its data"},
+    };
+    expectBadCalls(cases, [] {
+        return ChainArgs(2, {{12, 11, 3, 8, 2, 8, 0, 0, 0.2, 0.3}, {10, 9, 3, 6, 2, 6, 1, 0, 0.1, 0.3}});
+    });
+}
+
+}  // namespace
