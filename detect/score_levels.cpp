@@ -22,10 +22,15 @@ namespace {
 // tables and products, the equalization's three tables, the filtering's
 // group of tile spectra) stays below this many bytes per padded pixel, plus
 // the per-thread tiles and the equalization's per-column blocks; a level
-// that needs more runs again without the arena.
+// that needs more runs again without the arena. The tiles' parts are at
+// most kArenaBytesBase and kArenaBytesPerThread, less for a small level,
+// whose transforms are no larger than a few times its padded pixels: a
+// small call asks for little memory.
 constexpr int64_t kArenaBytesPerValue = 48;
 constexpr int64_t kArenaBytesBase = int64_t(4) << 20;
 constexpr int64_t kArenaBytesPerThread = int64_t(2) << 20;
+constexpr int64_t kTileBytesPerValue = 256;
+constexpr int64_t kThreadTileBytesPerValue = 128;
 int64_t arenaBytesForTests = 0;
 int32_t runAgain = 0;
 
@@ -39,8 +44,9 @@ int64_t arenaBytes(const ScoreLevelsCall& call, const LevelShape& s, int32_t thr
     const int64_t h = call.halfWidth;
     if (arenaBytesForTests > 0) return arenaBytesForTests;
     const int64_t padded = (s.rows + 2 * h) * (s.columns + 2 * h);
-    return kArenaBytesPerValue * padded + 3 * 192 * (s.rows + s.columns) + kArenaBytesBase +
-           kArenaBytesPerThread * threads;
+    const int64_t tiles = std::min(kArenaBytesBase, kTileBytesPerValue * padded);
+    const int64_t threadTiles = std::min(kArenaBytesPerThread, kThreadTileBytesPerValue * padded);
+    return kArenaBytesPerValue * padded + 3 * 192 * (s.rows + s.columns) + tiles + threadTiles * threads;
 }
 
 // Level indices by falling work, ties in level order (insertion sort: a
