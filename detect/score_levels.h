@@ -94,3 +94,6 @@ bool scoreLevels(const ScoreLevelsCall& call);
 // last call ran again without one. With a tiny arena every level runs again.
 void setArenaBytes(int64_t bytes);
 int32_t levelsRunAgain();
+// For tests only: how many of the largest levels run alone with the
+// kernels' own threads (-1 restores the estimate's choice).
+void setLevelsAlone(int32_t count);
