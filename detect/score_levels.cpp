@@ -31,6 +31,7 @@ constexpr int64_t kArenaBytesBase = int64_t(4) << 20;
 constexpr int64_t kArenaBytesPerThread = int64_t(2) << 20;
 int64_t arenaBytesForTests = 0;
 int32_t levelsAloneForTests = -1;
+bool measuresFailForTests = false;
 int32_t runAgain = 0;
 
 // The work of a level, to order and split the levels: its map values.
@@ -171,6 +172,10 @@ int32_t levelsRunAgain() {
 
 void setLevelsAlone(int32_t count) {
     levelsAloneForTests = count;
+}
+
+void setSharedMeasuresFail(bool fail) {
+    measuresFailForTests = fail;
 }
 
 bool scoreLevels(const ScoreLevelsCall& call) {
@@ -374,6 +379,7 @@ bool scoreLevels(const ScoreLevelsCall& call) {
         if (task.step == Step::Measure) {
             MeasureDone done(unmeasured[groupLead[i]], measureFailed[groupLead[i]]);
             try {
+                if (measuresFailForTests) throw ScratchArenaFull();
                 outcome[c] = runStep(task.step, i, buffers[worker], true) ? kDone : kNoMemory;
             } catch (const ScratchArenaFull&) {
                 outcome[c] = kArenaTooSmall;

@@ -346,6 +346,30 @@ TEST(ScoreLevelsAdapter, SameBitsWhicheverLevelsRunAlone) {
     }
 }
 
+TEST(ScoreLevelsAdapter, TilesWhoseFirstPartStopsFinishAgain) {
+    // The first parts stop in the job (the tiles' scratch would fit every
+    // other step): no second part of their level may run on the floors
+    // before they are measured again.
+    ChainArgs first(4, withTiles());
+    callAt(first, "1");
+    const auto want = first.outputs();
+    for (const char* threads : {"1", "2", "8"}) {
+        for (int32_t alone : {0, 3}) {
+            SCOPED_TRACE(std::string(threads) + " threads, " + std::to_string(alone) + " alone");
+            setLevelsAlone(alone);
+            setSharedMeasuresFail(true);
+            ChainArgs a(4, withTiles());
+            callAt(a, threads);
+            setLevelsAlone(-1);
+            setSharedMeasuresFail(false);
+            EXPECT_EQ(a.outputs(), want);
+            const int32_t sharedTiles = alone == 0 ? 3 : 2;  // the third largest level is a tile
+            EXPECT_EQ(levelsRunAgain(), 2 * sharedTiles);   // their first and second parts
+            EXPECT_EQ(ownhost::liveBlockCount(), 0u);
+        }
+    }
+}
+
 TEST(ScoreLevelsAdapter, NoLevelsWriteNothing) {
     ChainArgs a(2, {});
     ownhost::callMex(0, a.args);
