@@ -338,21 +338,25 @@ bool scoreLevels(const ScoreLevelsCall& call) {
     };
 
     // The shared levels' steps as one job: first the whole levels and the
-    // tiles' first parts, largest first, then every shared level's window
-    // statistics, then the tiles' second parts. Chunks are taken in order,
-    // so a second part, which waits until its level's tiles are all
-    // measured, only ever waits for running first parts while the window
-    // statistics keep the other threads busy.
+    // tiles' first parts, largest first, then the window statistics of as
+    // many levels as there are workers, then the tiles' second parts, then
+    // the other window statistics. Chunks are taken in order, so a second
+    // part, which waits until its level's tiles are all measured, only ever
+    // waits for running first parts; the window statistics before it keep
+    // the threads busy meanwhile, the short ones after it fill the end of
+    // the job. The order changes which thread runs a step, never its bits.
     int32_t taskCount = 0;
     if (shared > 0) {
         for (int32_t k = alone; k < N; ++k) {
             const int32_t i = order[k];
             tasks[taskCount++] = {firstStep(i), i};
         }
-        for (int32_t k = alone; k < N; ++k) tasks[taskCount++] = {Step::Windows, order[k]};
+        const int32_t early = alone + std::min(shared, workers);
+        for (int32_t k = alone; k < early; ++k) tasks[taskCount++] = {Step::Windows, order[k]};
         for (int32_t k = alone; k < N; ++k) {
             if (tiled[order[k]] != 0) tasks[taskCount++] = {Step::Finish, order[k]};
         }
+        for (int32_t k = early; k < N; ++k) tasks[taskCount++] = {Step::Windows, order[k]};
         for (int32_t i = 0; i < N; ++i) {
             new (&unmeasured[i]) std::atomic<int32_t>(0);
             new (&measureFailed[i]) std::atomic<int32_t>(0);

@@ -33,7 +33,8 @@
 // thread that took it: a level's chain up to the template's scores, its
 // window statistics (a step of their own, as they read only the image),
 // and for a tile its first part (filtering, largest local mean) and its
-// second (the rest), which waits until its level's tiles are all measured.
+// second (the rest), which waits until its level's tiles are all measured
+// (the window statistics run around the second parts to fill the threads).
 #include <cstdint>
 
 #include "core/map_grid.h"
