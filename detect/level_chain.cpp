@@ -112,11 +112,10 @@ bool scoreLevel(const ScoreLevelsCall& call, int32_t level, const ChainBuffers& 
 bool finishLevel(const ScoreLevelsCall& call, int32_t level, float* const* energyMaps, double floorFraction,
                  const ChainBuffers& b) {
     const LevelShape s = levelShape(call, level);
-    const int32_t O = call.orientationCount, h = call.halfWidth;
+    const int32_t O = call.orientationCount;
     const int64_t m = s.rows, n = s.columns;
     const double extentX = s.rows, extentY = s.columns;
     for (int32_t o = 0; o < O; ++o) b.pooledMaps[o] = b.pooled + o * m * n;
-    const double* padded = call.paddedLevels[level];
 
     EqualizeCall<float> equalize = {s.rows, s.columns, O, call.margin, call.halfWindow, call.halfWindow,
                                     floorFraction, MapGrid<float>{const_cast<float**>(energyMaps), O},
@@ -166,7 +165,14 @@ bool finishLevel(const ScoreLevelsCall& call, int32_t level, float* const* energ
         cropKept(b.score, mw, s.widenRows + s.firstKeptRow - 1, s.widenColumns + s.firstKeptColumn - 1, s,
                  call.templateScores.map(level, a));
     }
+    return true;
+}
 
+bool levelWindows(const ScoreLevelsCall& call, int32_t level, const ChainBuffers& b) {
+    const LevelShape s = levelShape(call, level);
+    const int32_t h = call.halfWidth;
+    const int64_t m = s.rows, n = s.columns;
+    const double* padded = call.paddedLevels[level];
     // The level's own image: the padded image without its border.
     const int64_t paddedRows = m + 2 * h;
     for (int64_t y = 0; y < n; ++y) {

@@ -41,14 +41,20 @@ struct ChainBuffers {
 ChainBuffers allocateChainBuffers(const ScoreLevelsCall& call, int64_t values, int64_t widened);
 void freeChainBuffers(ChainBuffers& buffers);
 
-// Runs the chain on level `level` and writes its outputs. False when FFTW
-// could not be given the memory for its transforms.
+// Runs the chain on level `level` up to the template's scores and writes
+// them. False when FFTW could not be given the memory for its transforms.
 bool scoreLevel(const ScoreLevelsCall& call, int32_t level, const ChainBuffers& buffers);
+
+// The window statistics of level `level` (they read only its image, so
+// they may run before, after or beside the rest of its chain) into its
+// correlation and spread outputs, through the buffers' image and window
+// maps (which may lie in the energy buffer). False as scoreLevel.
+bool levelWindows(const ScoreLevelsCall& call, int32_t level, const ChainBuffers& buffers);
 
 // The chain in two parts, for a level cut into tiles whose floor is known
 // only once every tile is filtered: the filter energies into O maps of
 // m x n values, then the rest of the chain from those energies (changed in
-// place) with the given floor fraction.
+// place) with the given floor fraction, up to the template's scores.
 bool filterLevel(const ScoreLevelsCall& call, int32_t level, float* const* energyMaps);
 bool finishLevel(const ScoreLevelsCall& call, int32_t level, float* const* energyMaps, double floorFraction,
                  const ChainBuffers& buffers);

@@ -3,6 +3,9 @@
 #include "detect/score_levels.h"
 
 #include <algorithm>
+#include <atomic>
+#include <new>
+#include <thread>
 #include <cmath>
 #include <limits>
 #include <cstdint>
@@ -32,6 +35,8 @@ constexpr int64_t kArenaBytesPerThread = int64_t(2) << 20;
 constexpr int64_t kTileBytesPerValue = 256;
 constexpr int64_t kThreadTileBytesPerValue = 128;
 int64_t arenaBytesForTests = 0;
+int32_t levelsAloneForTests = -1;
+bool measuresFailForTests = false;
 int32_t runAgain = 0;
 
 // The work of a level, to order and split the levels: its map values.
@@ -129,10 +134,37 @@ int32_t levelsAlone(const ScoreLevelsCall& call, const LevelShape* shapes, const
     return count - chosen < 2 ? count : chosen;
 }
 
-// One step of a level in the schedule: a level of one tile's whole chain,
-// or the first pass (filter energies, largest local mean) or second pass
-// (the rest of the chain) of a tile.
-enum class Step { Whole, Measure, Finish };
+// One step of a level in the schedule: a level of one tile's chain up to
+// the template's scores; the first part (filter energies, largest local
+// mean) or the second (the rest up to the scores) of a tile; a level's
+// window statistics.
+enum class Step : int32_t { Whole, Measure, Finish, Windows };
+
+// A chunk of the shared job: one step of one level.
+struct Task {
+    Step step;
+    int32_t level;
+};
+
+// Counts down the tiles of a floor group still to be measured in the shared
+// job, flagging the group when a tile's measure did not finish (whatever
+// made it stop), so that no second part waits for ever.
+class MeasureDone {
+public:
+    MeasureDone(std::atomic<int32_t>& left, std::atomic<int32_t>& failed) : left_(left), failed_(failed) {}
+    ~MeasureDone() {
+        if (!finished_) failed_.store(1, std::memory_order_relaxed);
+        left_.fetch_sub(1, std::memory_order_release);
+    }
+    MeasureDone(const MeasureDone&) = delete;
+    MeasureDone& operator=(const MeasureDone&) = delete;
+    void finished() { finished_ = true; }
+
+private:
+    std::atomic<int32_t>& left_;
+    std::atomic<int32_t>& failed_;
+    bool finished_ = false;
+};
 
 }  // namespace
 
@@ -142,6 +174,14 @@ void setArenaBytes(int64_t bytes) {
 
 int32_t levelsRunAgain() {
     return runAgain;
+}
+
+void setLevelsAlone(int32_t count) {
+    levelsAloneForTests = count;
+}
+
+void setSharedMeasuresFail(bool fail) {
+    measuresFailForTests = fail;
 }
 
 bool scoreLevels(const ScoreLevelsCall& call) {
@@ -161,6 +201,17 @@ bool scoreLevels(const ScoreLevelsCall& call) {
             if (j != i && groupOf[j] == groupOf[i]) tiled[i] = 1;
         }
     }
+    // Each tile's group by its first entry.
+    int32_t* groupLead = scratchArray<int32_t>(static_cast<size_t>(N));
+    for (int32_t i = 0; i < N; ++i) {
+        groupLead[i] = i;
+        for (int32_t j = 0; j < i && tiled[i] != 0; ++j) {
+            if (tiled[j] != 0 && groupOf[j] == groupOf[i]) {
+                groupLead[i] = j;
+                break;
+            }
+        }
+    }
     int64_t values = 0, widened = 0;
     for (int32_t i = 0; i < N; ++i) {
         shapes[i] = levelShape(call, i);
@@ -170,7 +221,8 @@ bool scoreLevels(const ScoreLevelsCall& call) {
     }
     sortByWork(shapes, order, N);
     const int32_t threads = callThreadCount();
-    const int32_t alone = levelsAlone(call, shapes, order, N, threads);
+    const int32_t alone = levelsAloneForTests >= 0 ? std::min(levelsAloneForTests, N)
+                                                   : levelsAlone(call, shapes, order, N, threads);
     const int32_t shared = N - alone;
 
     // A tile's energies are kept between its passes when its level's
@@ -205,6 +257,7 @@ bool scoreLevels(const ScoreLevelsCall& call) {
     // it stopped half way (a tile's kept energies are then spent).
     auto runStep = [&](Step step, int32_t i, const ChainBuffers& b, bool fresh) {
         if (step == Step::Whole) return scoreLevel(call, i, b);
+        if (step == Step::Windows) return levelWindows(call, i, b);
         float** maps = mapsOf(i, b);
         if (step == Step::Measure) {
             if (!filterLevel(call, i, maps)) return false;
@@ -214,8 +267,8 @@ bool scoreLevels(const ScoreLevelsCall& call) {
         if ((keep[i] == 0 || !fresh) && !filterLevel(call, i, maps)) return false;
         return finishLevel(call, i, maps, floors[i], b);
     };
-    auto stepOf = [&](int32_t i, bool firstPass) {
-        return tiled[i] == 0 ? Step::Whole : firstPass ? Step::Measure : Step::Finish;
+    auto firstStep = [&](int32_t i) {
+        return tiled[i] == 0 ? Step::Whole : Step::Measure;
     };
 
     // The calling thread's buffers and arena, made when a level first
@@ -258,7 +311,6 @@ bool scoreLevels(const ScoreLevelsCall& call) {
     ChainBuffers* buffers = nullptr;
     unsigned char** arenaMemory = nullptr;
     ScratchArena* arenas = nullptr;
-    int32_t* outcome = nullptr;
     if (shared > 0) {
         buffers = scratchArray<ChainBuffers>(static_cast<size_t>(workers));
         arenaMemory = scratchArray<unsigned char*>(static_cast<size_t>(workers));
@@ -268,59 +320,123 @@ bool scoreLevels(const ScoreLevelsCall& call) {
             arenaMemory[w] = scratchUnfilledArray<unsigned char>(static_cast<size_t>(jobArena));
             arenas[w] = ScratchArena(arenaMemory[w], static_cast<size_t>(jobArena));
         }
-        outcome = scratchArray<int32_t>(static_cast<size_t>(shared));
     }
-    // The shared levels' steps of one pass as one job, largest first; a
-    // step that did not finish runs again on the calling thread.
-    auto runShared = [&](bool firstPass) {
-        const int32_t* sharedOrder = order + alone;
-        auto chunk = [&](int64_t c, int32_t worker) {
-            const int32_t i = sharedOrder[c];
-            if (!firstPass && tiled[i] == 0) {
-                outcome[c] = kDone;  // a level of one tile is done in the first pass
-                return;
-            }
-            ScratchArenaScope scope(&arenas[worker]);
-            try {
-                outcome[c] = runStep(stepOf(i, firstPass), i, buffers[worker], true) ? kDone : kNoMemory;
-            } catch (const ScratchArenaFull&) {
-                outcome[c] = kArenaTooSmall;
-            }
-        };
-        {
-            // No chunk may drop a plan or spectrum that another is using.
-            CacheHold hold;
-            runChunks(workers, shared, chunk);
-        }
-        for (int32_t c = 0; c < shared && ok; ++c) {
-            if (outcome[c] == kDone) continue;
-            ++runAgain;
-            makeMine();
-            ok = runStep(stepOf(sharedOrder[c], firstPass), sharedOrder[c], mine, false);
-        }
-    };
-
-    // First pass: the levels of one tile whole, the tiles' energies and
-    // largest local means; then each tiled level's floor; second pass: the
-    // rest of the tiles' chains.
-    for (int32_t k = 0; k < alone && ok; ++k) ok = runHere(stepOf(order[k], true), order[k]);
-    if (ok && shared > 0) runShared(true);
-    for (int32_t i = 0; i < N && ok; ++i) {
-        if (tiled[i] == 0) continue;
-        double top = std::numeric_limits<double>::quiet_NaN();  // the largest, NaN passed over
+    // At most three steps per shared level.
+    Task* tasks = scratchUnfilledArray<Task>(static_cast<size_t>(3 * N));
+    int32_t* outcome = scratchArray<int32_t>(static_cast<size_t>(3 * N));
+    std::atomic<int32_t>* unmeasured = scratchArray<std::atomic<int32_t>>(static_cast<size_t>(N));
+    std::atomic<int32_t>* measureFailed = scratchArray<std::atomic<int32_t>>(static_cast<size_t>(N));
+    // A tile's floor fraction from the largest local means of its level's
+    // tiles, NaN passed over.
+    auto floorOf = [&](int32_t i) {
+        double top = std::numeric_limits<double>::quiet_NaN();
         for (int32_t j = 0; j < N; ++j) {
             if (tiled[j] == 0 || groupOf[j] != groupOf[i] || std::isnan(largest[j])) continue;
             if (std::isnan(top) || largest[j] > top) top = largest[j];
         }
-        floors[i] = tileFloorFraction(call.floorFractions[i], top, largest[i]);
+        return tileFloorFraction(call.floorFractions[i], top, largest[i]);
+    };
+    // Rerunning a step on the calling thread.
+    auto runAgainHere = [&](Step step, int32_t i) {
+        ++runAgain;
+        makeMine();
+        ok = runStep(step, i, mine, false);
+    };
+
+    // The shared levels' steps as one job: first the whole levels and the
+    // tiles' first parts, largest first, then the window statistics of as
+    // many levels as there are workers, then the tiles' second parts, then
+    // the other window statistics. Chunks are taken in order, so a second
+    // part, which waits until its level's tiles are all measured, only ever
+    // waits for running first parts; the window statistics before it keep
+    // the threads busy meanwhile, the short ones after it fill the end of
+    // the job. The order changes which thread runs a step, never its bits.
+    int32_t taskCount = 0;
+    if (shared > 0) {
+        for (int32_t k = alone; k < N; ++k) {
+            const int32_t i = order[k];
+            tasks[taskCount++] = {firstStep(i), i};
+        }
+        const int32_t early = alone + std::min(shared, workers);
+        for (int32_t k = alone; k < early; ++k) tasks[taskCount++] = {Step::Windows, order[k]};
+        for (int32_t k = alone; k < N; ++k) {
+            if (tiled[order[k]] != 0) tasks[taskCount++] = {Step::Finish, order[k]};
+        }
+        for (int32_t k = early; k < N; ++k) tasks[taskCount++] = {Step::Windows, order[k]};
+        for (int32_t i = 0; i < N; ++i) {
+            new (&unmeasured[i]) std::atomic<int32_t>(0);
+            new (&measureFailed[i]) std::atomic<int32_t>(0);
+        }
+        for (int32_t k = alone; k < N; ++k) {
+            if (tiled[order[k]] != 0) unmeasured[groupLead[order[k]]].fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+    auto chunk = [&](int64_t c, int32_t worker) {
+        const Task task = tasks[c];
+        const int32_t i = task.level;
+        if (task.step == Step::Finish) {
+            const int32_t lead = groupLead[i];
+            for (int spins = 0; unmeasured[lead].load(std::memory_order_acquire) > 0; ++spins) {
+                if (spins > 64) std::this_thread::yield();
+            }
+            if (measureFailed[lead].load(std::memory_order_relaxed) != 0) {
+                outcome[c] = kArenaTooSmall;  // runs once its level's tiles are measured again
+                return;
+            }
+            floors[i] = floorOf(i);
+        }
+        ScratchArenaScope scope(&arenas[worker]);
+        if (task.step == Step::Measure) {
+            MeasureDone done(unmeasured[groupLead[i]], measureFailed[groupLead[i]]);
+            try {
+                if (measuresFailForTests) throw ScratchArenaFull();
+                outcome[c] = runStep(task.step, i, buffers[worker], true) ? kDone : kNoMemory;
+            } catch (const ScratchArenaFull&) {
+                outcome[c] = kArenaTooSmall;
+            }
+            if (outcome[c] == kDone) done.finished();
+            return;
+        }
+        try {
+            outcome[c] = runStep(task.step, i, buffers[worker], true) ? kDone : kNoMemory;
+        } catch (const ScratchArenaFull&) {
+            outcome[c] = kArenaTooSmall;
+        }
+    };
+
+    // The levels alone, each step with the kernels' own threads; then the
+    // shared job; then, on the calling thread, the steps that did not
+    // finish in the job (the second parts last, once every tile is
+    // measured), and the second parts of the tiles alone.
+    for (int32_t k = 0; k < alone && ok; ++k) {
+        ok = runHere(firstStep(order[k]), order[k]);
+        if (ok) ok = runHere(Step::Windows, order[k]);
+    }
+    if (ok && shared > 0) {
+        {
+            // No chunk may drop a plan or spectrum that another is using.
+            CacheHold hold;
+            runChunks(workers, taskCount, chunk);
+        }
+        for (int32_t c = 0; c < taskCount && ok; ++c) {
+            if (outcome[c] != kDone && tasks[c].step != Step::Finish) runAgainHere(tasks[c].step, tasks[c].level);
+        }
+    }
+    for (int32_t i = 0; i < N && ok; ++i) {
+        if (tiled[i] != 0) floors[i] = floorOf(i);
     }
     for (int32_t k = 0; k < alone && ok; ++k) {
         if (tiled[order[k]] != 0) ok = runHere(Step::Finish, order[k]);
     }
-    if (ok && shared > 0) runShared(false);
+    for (int32_t c = 0; c < taskCount && ok; ++c) {
+        if (outcome[c] != kDone && tasks[c].step == Step::Finish) runAgainHere(Step::Finish, tasks[c].level);
+    }
 
+    scratchFree(measureFailed);
+    scratchFree(unmeasured);
+    scratchFree(outcome);
+    scratchFree(tasks);
     if (shared > 0) {
-        scratchFree(outcome);
         for (int32_t w = workers - 1; w >= 0; --w) {
             scratchFree(arenaMemory[w]);
             freeChainBuffers(buffers[w]);
@@ -339,6 +455,7 @@ bool scoreLevels(const ScoreLevelsCall& call) {
     if (kept != nullptr) scratchFree(kept);
     scratchFree(keptAt);
     scratchFree(keep);
+    scratchFree(groupLead);
     scratchFree(tiled);
     scratchFree(groupOf);
     scratchFree(order);

@@ -29,9 +29,12 @@
 // on it, whatever the thread count. The largest levels may run one after
 // the other with the kernels' own threads (as many as make the least
 // estimated time, kernelSpeedup in detect/score_levels.cpp); the others run
-// as one job whose chunks are levels, largest first, each level's kernels
-// on the thread that took it. The tiles of a level cut into tiles take two
-// such passes, their floor found in between.
+// as one job whose chunks are steps of levels, each step's kernels on the
+// thread that took it: a level's chain up to the template's scores, its
+// window statistics (a step of their own, as they read only the image),
+// and for a tile its first part (filtering, largest local mean) and its
+// second (the rest), which waits until its level's tiles are all measured
+// (the window statistics run around the second parts to fill the threads).
 #include <cstdint>
 
 #include "core/map_grid.h"
@@ -94,3 +97,9 @@ bool scoreLevels(const ScoreLevelsCall& call);
 // last call ran again without one. With a tiny arena every level runs again.
 void setArenaBytes(int64_t bytes);
 int32_t levelsRunAgain();
+// For tests only: how many of the largest levels run alone with the
+// kernels' own threads (-1 restores the estimate's choice).
+void setLevelsAlone(int32_t count);
+// For tests only: every tile's first part in the shared job stops as if its
+// arena were full, so its level's second parts wait and run again.
+void setSharedMeasuresFail(bool fail);

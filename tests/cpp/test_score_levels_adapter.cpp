@@ -1,8 +1,9 @@
 // score_levels through its real mexFunction in the own host: every level's
 // maps against the kernels called one after the other on it, at several
-// thread counts, with the shared job split to the smallest chunks and with
-// arenas too small for any level (every level then runs again on the
-// calling thread); and the bad calls particular to it.
+// thread counts, with the shared job split to the smallest chunks, with any
+// number of the largest levels run alone, and with arenas too small for
+// some or all levels (their steps then run again on the calling thread);
+// and the bad calls particular to it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -281,6 +282,7 @@ TEST(ScoreLevelsAdapter, SameBitsAtEveryThreadCountAndSchedule) {
     ChainArgs first(4, withTiles());
     callAt(first, "1");
     const auto want = first.outputs();
+    const int32_t N = static_cast<int32_t>(withTiles().size());
     for (const char* threads : {"2", "3", "8"}) {
         for (int split : {0, 1}) {
             for (int64_t arena : {int64_t(0), int64_t(64)}) {
@@ -295,12 +297,75 @@ TEST(ScoreLevelsAdapter, SameBitsAtEveryThreadCountAndSchedule) {
                 EXPECT_EQ(a.outputs(), want);
                 // Counted once in the shared job and once on the calling thread.
                 if (arena > 0) {
-                    EXPECT_GE(levelsRunAgain(), static_cast<int32_t>(withTiles().size()));
+                    EXPECT_GE(levelsRunAgain(), N);
                 } else {
                     EXPECT_EQ(levelsRunAgain(), 0);
                 }
                 EXPECT_EQ(ownhost::liveBlockCount(), 0u);
             }
+        }
+    }
+}
+
+TEST(ScoreLevelsAdapter, SameBitsWhicheverLevelsRunAlone) {
+    // By falling size the levels are 40 x 36, 29 x 31, then the three tiles:
+    // three alone leave a level's tiles part alone, part in the shared job.
+    // Arenas between one too small for any level (64 bytes, first) and the
+    // default make some steps run again, but not all.
+    ChainArgs first(4, withTiles());
+    callAt(first, "1");
+    const auto want = first.outputs();
+    const int32_t N = static_cast<int32_t>(withTiles().size());
+    for (const char* threads : {"2", "8"}) {
+        for (int32_t alone : {0, 1, 3, N}) {
+            int32_t all = 0;  // steps run again with the tiny arena
+            bool some = false;
+            for (int64_t arena : {int64_t(64), int64_t(8192), int64_t(24576), int64_t(49152), int64_t(0)}) {
+                SCOPED_TRACE(std::string(threads) + " threads, " + std::to_string(alone) + " alone, arena " +
+                             std::to_string(arena));
+                setParallelWorkThreshold(0);
+                setLevelsAlone(alone);
+                setArenaBytes(arena);
+                ChainArgs a(4, withTiles());
+                callAt(a, threads);
+                resetParallelWorkThreshold();
+                setLevelsAlone(-1);
+                setArenaBytes(0);
+                EXPECT_EQ(a.outputs(), want);
+                const int32_t again = levelsRunAgain();
+                if (arena == 64) all = again;
+                if (arena == 0) {
+                    EXPECT_EQ(again, 0);
+                }
+                some = some || (again > 0 && again < all);
+                EXPECT_EQ(ownhost::liveBlockCount(), 0u);
+            }
+            EXPECT_GE(all, N);
+            EXPECT_TRUE(some) << threads << " threads, " << alone << " alone: no arena made only some steps run again";
+        }
+    }
+}
+
+TEST(ScoreLevelsAdapter, TilesWhoseFirstPartStopsFinishAgain) {
+    // The first parts stop in the job (the tiles' scratch would fit every
+    // other step): no second part of their level may run on the floors
+    // before they are measured again.
+    ChainArgs first(4, withTiles());
+    callAt(first, "1");
+    const auto want = first.outputs();
+    for (const char* threads : {"1", "2", "8"}) {
+        for (int32_t alone : {0, 3}) {
+            SCOPED_TRACE(std::string(threads) + " threads, " + std::to_string(alone) + " alone");
+            setLevelsAlone(alone);
+            setSharedMeasuresFail(true);
+            ChainArgs a(4, withTiles());
+            callAt(a, threads);
+            setLevelsAlone(-1);
+            setSharedMeasuresFail(false);
+            EXPECT_EQ(a.outputs(), want);
+            const int32_t sharedTiles = alone == 0 ? 3 : 2;  // the third largest level is a tile
+            EXPECT_EQ(levelsRunAgain(), 2 * sharedTiles);   // their first and second parts
+            EXPECT_EQ(ownhost::liveBlockCount(), 0u);
         }
     }
 }
