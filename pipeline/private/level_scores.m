@@ -51,20 +51,19 @@ function level = level_scores(model, search, image, scale, given)
   if nargin < 5
     given = [];
   end
+  % A tiled level left to this function where the plug-in is built (too
+  % large for a batch of BATCHED_LEVEL_MAPS) takes its tiles' maps from it
+  % a run of tiles at a time; memory stays bounded by the run.
+  useRuns = isempty(given) && count > 1 && levels_batchable(model, search);
+  tileRun = [];
   if count > 1 && isempty(given)
     % The floor is floorFraction times the level's largest local mean:
     % each tile's floor fraction is scaled by the level's largest over
     % its own.
-    largest = zeros(1, count);
     values = sum(arrayfun(@(t) prod(diff(t.part, 1, 2) + 1), tiles)) * model.O;
-    shared.keep = values <= kept_values();
-    for k = 1:count
-      [largest(k), filtered{k}] = tile_largest_mean(model, search, image, scale, tiles(k), shared);
-    end
+    shared.keep = values <= kept_values() && ~useRuns;
+    [floors, filtered] = level_floors(model, search.bank, image, scale, tiles, shared);
     shared.keep = false;
-    top = max(largest);
-    fixable = largest > 0;
-    floors(fixable) = model.floorFraction * top ./ largest(fixable);
   end
   stats = [];
   kept = [];
@@ -77,7 +76,7 @@ function level = level_scores(model, search, image, scale, given)
         shared.floorFraction = floors(k);
         shared.filtered = filtered{k};
         filtered{k} = [];
-        maps = tile_maps(model, search, image, scale, tiles(k), shared);
+        [maps, tileRun] = computed_maps(model, search, image, scale, tiles, k, shared, floors, useRuns, tileRun);
       end
       sums{k} = tile_sums(maps, tiles(k));
       if count == 1
@@ -94,7 +93,7 @@ function level = level_scores(model, search, image, scale, given)
       shared.floorFraction = floors(k);
       shared.filtered = filtered{k};
       filtered{k} = [];
-      maps = tile_maps(model, search, image, scale, tiles(k), shared);
+      [maps, tileRun] = computed_maps(model, search, image, scale, tiles, k, shared, floors, useRuns, tileRun);
     else
       maps = kept;
     end
@@ -108,19 +107,32 @@ function level = level_scores(model, search, image, scale, given)
   end
 end
 
-function [largest, filtered] = tile_largest_mean(model, search, image, scale, tile, shared)
-  % The largest local mean energy of a tile's part of the level, before
-  % its equalization, and (SHARED.keep) the part's filter energies.
-  part = shared;
-  part.rows = tile.part(1, :);
-  part.cols = tile.part(2, :);
-  part.meansOnly = true;
-  level = level_maps(model, search.bank, image, scale, part);
-  largest = level.largestMean;
-  filtered = [];
-  if isfield(level, 'filtered')
-    filtered = level.filtered;
+function [maps, tileRun] = computed_maps(model, search, image, scale, tiles, k, shared, floors, useRuns, tileRun)
+  % Tile k's maps: from the plug-in, the tiles from k on whose filter
+  % maps total at most BATCH_VALUES in one call (TILERUN keeps that run's maps
+  % for the tiles after k), or from the kernels called one after the
+  % other (TILE_MAPS).
+  if ~useRuns
+    maps = tile_maps(model, search, image, scale, tiles(k), shared);
+    return;
   end
+  if isempty(tileRun) || k < tileRun.first || k > tileRun.last
+    values = arrayfun(@(t) prod(diff(t.part, 1, 2) + 1), tiles) * model.O;
+    last = k;
+    while last < numel(tiles) && sum(values(k:last + 1)) <= batch_values(search)
+      last = last + 1;
+    end
+    entries = level_entry();
+    for j = k:last
+      entries(end + 1) = level_entry(model, image, shared.mean, shared.A, shared.B, tiles(j), 0); %#ok<AGROW>
+    end
+    [T, C, D] = score_level_entries(model, search, entries, floors(k:last));
+    tileRun = struct('first', k, 'last', last, 'maps', {cell(1, numel(entries))});
+    for i = 1:numel(entries)
+      tileRun.maps{i} = struct('T', {T(i, :)}, 'C', C{i}, 'D', D{i});
+    end
+  end
+  maps = tileRun.maps{k - tileRun.first + 1};
 end
 
 function n = kept_values()

@@ -12,7 +12,7 @@ function tests = test_score_levels()
     tests = {@level_by_level_stands_in};
     return;
   end
-  tests = {@levels_as_level_scores_computes_them, @detections_as_without_the_plugin, ...
+  tests = {@levels_as_level_scores_computes_them, @a_large_level_across_calls, @detections_as_without_the_plugin, ...
            @same_bits_at_every_thread_count, @bad_calls, @help_is_found};
 end
 
@@ -122,6 +122,35 @@ function levels_as_level_scores_computes_them()
       if ~isequal(got, want) || sum(cellfun(@rows, got.peaks)) == 0
         error('case %d (%s), scale %g: the level differs from level_scores'' own', c, cases{c, 1}, scales(k));
       end
+    end
+  end
+end
+
+function a_large_level_across_calls()
+  % A first level whose tiles one call cannot hold (a small batch here, as
+  % the largest levels of a large photograph are) is left to level_scores,
+  % which takes its tiles from the plug-in a run at a time with the floors
+  % it found first: its maxima are those of the level-by-level calls, bit
+  % for bit.
+  [model, scene] = template_example();
+  scene = [scene, fliplr(scene); flipud(scene), scene];
+  cases = {  % model, normalize, angles
+    'as learned', false, [0 pi/3];
+    'as learned', true, 0;
+    'no picture', false, 0};
+  for c = 1:rows(cases)
+    m = variant(model, cases{c, 1});
+    search = search_of(m, cases{c, 2}, 0.5, cases{c, 3}, 50);
+    [lm, ln] = level_resampling(m, rows(scene), columns(scene), 0.6);
+    search.batchValues = ceil(lm * ln * m.O / 3);   % the level's tiles in three runs or more
+    maps = batched_level_maps(m, search, scene, [0.6 1]);
+    if ~isequal(maps, {[]})
+      error('case %d: the large level was batched', c);
+    end
+    want = without_plugin(@() level_scores(m, search, scene, 0.6));
+    got = level_scores(m, search, scene, 0.6);
+    if ~isequal(got, want) || sum(cellfun(@rows, got.peaks)) == 0
+      error('case %d (%s): the level differs from the level-by-level calls', c, cases{c, 1});
     end
   end
 end
