@@ -25,22 +25,26 @@ function F = window_elements(model, bank, image, dets)
     [m, n] = size(level.R{1});
     pooled = alloc_map_grid(m, n, O);
     peak_pool(1, m, n, O, model.L, model.S, level.R, pooled);
+    level.R = [];
     rows = find(dets(:, 6) == s);
     angles = unique(dets(rows, 5));
     for a = angles(:)'
       [orientation, dx, dy] = turn_elements(model, a);
-      for i = rows(dets(rows, 5) == a)'
-        % The box's top-left corner (x, y) = ((py - refY) sy + 1/2,
-        % (px - refX) sx + 1/2) gives the reference position (px, py).
-        px = round((dets(i, 2) - 0.5) / level.sx) + model.refX;
-        py = round((dets(i, 1) - 0.5) / level.sy) + model.refY;
-        ex = px + dx;
-        ey = py + dy;
-        inside = find(ex >= 1 & ex <= m & ey >= 1 & ey <= n);
-        for k = inside(:)'
-          F(i, k) = pooled{orientation(k) + 1}(ex(k), ey(k));
-        end
+      at = rows(dets(rows, 5) == a);
+      % The box's top-left corner (x, y) = ((py - refY) sy + 1/2,
+      % (px - refX) sx + 1/2) gives the reference position (px, py).
+      px = round((dets(at, 2) - 0.5) / level.sx) + model.refX;
+      py = round((dets(at, 1) - 0.5) / level.sy) + model.refY;
+      ex = px + dx(1:K)';                      % windows down, elements across
+      ey = py + dy(1:K)';
+      inside = ex >= 1 & ex <= m & ey >= 1 & ey <= n;
+      where = (ey - 1) * m + ex;
+      read = zeros(numel(at), K);
+      for o = unique(orientation(1:K))'
+        take = inside & (orientation(1:K)' == o);
+        read(take) = pooled{o + 1}(where(take));
       end
+      F(at, :) = read;
     end
   end
 end

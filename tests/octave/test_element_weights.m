@@ -7,6 +7,7 @@ function tests = test_element_weights()
   addpath(fullfile(here, '..', '..', 'pipeline'), fullfile(here, '..', '..', 'pipeline', 'private'));
   tests = {@fit_weighs_the_elements_that_tell_the_classes_apart, @fit_keeps_the_prior_under_a_strong_ridge, ...
            @fit_refuses_a_prior_that_ranks_them_backwards, @window_elements_give_the_template_score, ...
+           @window_elements_read_as_the_plain_walk, ...
            @learned_model_keeps_its_fitted_weights, @bad_rounds_give_their_error};
 end
 
@@ -108,6 +109,35 @@ function window_elements_give_the_template_score()
   if numel(unique(dets(:, 5))) < 3 || numel(unique(dets(:, 6))) < 3 || ...
      max(abs(got - found(:, 1))) > 1e-5 * max(1, max(abs(found(:, 1))))
     error('read scores differ from the template''s by up to %g', max(abs(got - found(:, 1))));
+  end
+end
+
+function window_elements_read_as_the_plain_walk()
+  % Windows at several scales and angles, some hanging over the scene's
+  % edges so that turned elements fall outside the level: every pooled
+  % response read, and every 0 outside, as the walk over one window and
+  % one element at a time reads them.
+  model = ring_model(0);
+  scene = draw_square(smooth_noise(90, 110, 4), 45, 50, 30);
+  bank = filter_bank(model.O, model.h, 'scales', model.filterScales, 'aspect', model.filterAspect, ...
+                     'threshold', model.overlapThreshold);
+  corners = [1 1; -20 -15; 70 50; 40 80; 95 -10; 30 30];
+  cases = [0 1; pi / 8 1; -pi / 3 1.25; 0 0.8; pi / 4 0.8; 0 1.25];
+  dets = zeros(0, 7);
+  for c = 1:size(cases, 1)
+    w = model.size * cases(c, 2);
+    for b = 1:size(corners, 1)
+      dets(end + 1, :) = [corners(b, :) + c, w(2), w(1), cases(c, :), c + b]; %#ok<AGROW>
+    end
+  end
+  dets = dets([2:2:end, 1:2:end], :);            % the scales and angles interleaved
+  want = ref_window_elements(model, bank, scene, dets);
+  got = window_elements(model, bank, scene, dets);
+  if ~isequal(size(got), size(want)) || ~isequal(bits(got), bits(want))
+    error('window_elements differs from the plain walk in %d of %d readings', sum(got(:) ~= want(:)), numel(want));
+  end
+  if ~(any(want(:) == 0) && any(want(:) ~= 0))
+    error('the fixture reads no element outside the level, or none inside');
   end
 end
 
