@@ -9,23 +9,25 @@ function F = window_elements(model, bank, image, dets)
 %   M x K double; an element displaced outside the level reads 0, so that
 %   sum(F .* weight' - offset') is the window's template score (up to the
 %   single-precision rounding of MATCH_SCORE's running sum). BANK holds
-%   the kernels MODEL was learned with (FILTER_BANK). Each level is
-%   computed whole, once for all the detections at its scale.
+%   the kernels MODEL was learned with (FILTER_BANK).
+%
+%   Each level's equalized filter energies are computed whole (LEVEL_MAPS'
+%   recipe, once for all the detections at its scale: the floor of the
+%   equalization is the whole level's); only the responses the elements
+%   reach are then saturated (SATURATE, value by value) and pooled, as
+%   PEAK_POOL pools them (POOL_MOVES), instead of the whole level's.
 %
 %   See also TEMPLATE_DETECT, LEVEL_MAPS, ELEMENT_WEIGHTS.
   K = model.K;
-  O = model.O;
   F = zeros(size(dets, 1), K);
   if isempty(dets)
     return;
   end
+  [moveX, moveY, moveTurn] = pool_moves(model.O, model.L, model.S);
   scales = unique(dets(:, 6));
   for s = scales(:)'
-    level = level_maps(model, bank, image, s);
-    [m, n] = size(level.R{1});
-    pooled = alloc_map_grid(m, n, O);
-    peak_pool(1, m, n, O, model.L, model.S, level.R, pooled);
-    level.R = [];
+    [R, sx, sy] = equalized_level(model, bank, image, s);
+    [m, n] = size(R{1});
     rows = find(dets(:, 6) == s);
     angles = unique(dets(rows, 5));
     for a = angles(:)'
@@ -33,18 +35,55 @@ function F = window_elements(model, bank, image, dets)
       at = rows(dets(rows, 5) == a);
       % The box's top-left corner (x, y) = ((py - refY) sy + 1/2,
       % (px - refX) sx + 1/2) gives the reference position (px, py).
-      px = round((dets(at, 2) - 0.5) / level.sx) + model.refX;
-      py = round((dets(at, 1) - 0.5) / level.sy) + model.refY;
+      px = round((dets(at, 2) - 0.5) / sx) + model.refX;
+      py = round((dets(at, 1) - 0.5) / sy) + model.refY;
       ex = px + dx(1:K)';                      % windows down, elements across
       ey = py + dy(1:K)';
       inside = ex >= 1 & ex <= m & ey >= 1 & ey <= n;
-      where = (ey - 1) * m + ex;
-      read = zeros(numel(at), K);
-      for o = unique(orientation(1:K))'
-        take = inside & (orientation(1:K)' == o);
-        read(take) = pooled{o + 1}(where(take));
-      end
-      F(at, :) = read;
+      F(at, :) = pooled_reads(R, ex, ey, inside, orientation(1:K)', moveX, moveY, moveTurn, model.saturation);
     end
   end
+end
+
+function [R, sx, sy] = equalized_level(model, bank, image, scale)
+  % LEVEL_MAPS of the whole level, short of its saturation.
+  [r, c] = size(image);
+  h = model.h;
+  [m, n, A, B] = level_resampling(model, r, c, scale);
+  padded = (A * (image - mean(image(:)))) * B.';      % sparse * full first: the quicker order
+  mp = size(padded, 1) - 2 * h;
+  np = size(padded, 2) - 2 * h;
+  R = filter_energy_padded(padded, bank, mp, np, 'single');
+  equalize_f32(mp, np, model.O, model.margin, model.halfWindow, model.halfWindow, R, model.floorFraction);
+  sx = r / m;
+  sy = c / n;
+end
+
+function read = pooled_reads(R, ex, ey, inside, orientation, moveX, moveY, moveTurn, saturation)
+  % PEAK_POOL's value at (EX, EY) of each element's orientation from the
+  % unsaturated maps R: the largest saturated response over the element's
+  % moves that stay in the level, never a NaN, at least -1e10; 0 where the
+  % element is outside the level.
+  [m, n] = size(R{1});
+  [W, K] = size(ex);
+  E = size(moveX, 2);
+  o = orientation + 1;
+  x = ex + reshape(moveX(o, :), 1, K, E);      % windows x elements x moves
+  y = ey + reshape(moveY(o, :), 1, K, E);
+  turn = repmat(reshape(moveTurn(o, :), 1, K, E), W, 1, 1);
+  reach = inside & x >= 1 & x <= m & y >= 1 & y <= n;
+  where = (y - 1) * m + x;
+  values = NaN(W, K, E, 'single');
+  for t = unique(turn(reach))'
+    take = reach & turn == t;
+    values(take) = R{t + 1}(where(take));
+  end
+  if any(reach(:))
+    v = {values(reach)};                       % a new array, saturated in place
+    saturate(1, numel(v{1}), 1, 1, saturation, v);
+    values(reach) = v{1};
+  end
+  best = max(max(values, [], 3), single(-1e10));  % max passes over NaN
+  read = zeros(W, K);
+  read(inside) = best(inside);
 end
