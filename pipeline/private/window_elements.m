@@ -25,8 +25,9 @@ function F = window_elements(model, bank, image, dets)
   end
   [moveX, moveY, moveTurn] = pool_moves(model.O, model.L, model.S);
   scales = unique(dets(:, 6));
+  centred = image - mean(image(:));            % as LEVEL_MAPS resamples a whole level
   for s = scales(:)'
-    [R, sx, sy] = equalized_level(model, bank, image, s);
+    [R, sx, sy] = equalized_level(model, bank, centred, s);
     [m, n] = size(R{1});
     rows = find(dets(:, 6) == s);
     angles = unique(dets(rows, 5));
@@ -45,12 +46,13 @@ function F = window_elements(model, bank, image, dets)
   end
 end
 
-function [R, sx, sy] = equalized_level(model, bank, image, scale)
-  % LEVEL_MAPS of the whole level, short of its saturation.
-  [r, c] = size(image);
+function [R, sx, sy] = equalized_level(model, bank, centred, scale)
+  % LEVEL_MAPS of the whole level of the image less its mean (CENTRED),
+  % short of its saturation.
+  [r, c] = size(centred);
   h = model.h;
   [m, n, A, B] = level_resampling(model, r, c, scale);
-  padded = (A * (image - mean(image(:)))) * B.';      % sparse * full first: the quicker order
+  padded = (A * centred) * B.';                % sparse * full first: the quicker order
   mp = size(padded, 1) - 2 * h;
   np = size(padded, 2) - 2 * h;
   R = filter_energy_padded(padded, bank, mp, np, 'single');
