@@ -70,22 +70,20 @@ function read = pooled_reads(R, ex, ey, inside, orientation, moveX, moveY, moveT
   [W, K] = size(ex);
   E = size(moveX, 2);
   o = orientation + 1;
-  x = ex + reshape(moveX(o, :), 1, K, E);      % windows x elements x moves
-  y = ey + reshape(moveY(o, :), 1, K, E);
-  turn = repmat(reshape(moveTurn(o, :), 1, K, E), W, 1, 1);
-  reach = inside & x >= 1 & x <= m & y >= 1 & y <= n;
+  x = reshape(ex + reshape(moveX(o, :), 1, K, E), W, K * E);   % windows x (elements, moves)
+  y = reshape(ey + reshape(moveY(o, :), 1, K, E), W, K * E);
+  turn = reshape(moveTurn(o, :), 1, K * E);    % the same for every window
+  reach = repmat(inside, 1, E) & x >= 1 & x <= m & y >= 1 & y <= n;
   where = (y - 1) * m + x;
-  values = NaN(W, K, E, 'single');
-  for t = unique(turn(reach))'
-    take = reach & turn == t;
-    values(take) = R{t + 1}(where(take));
+  where(~reach) = 1;                           % read, and then dropped
+  values = {zeros(W, K * E, 'single')};
+  for t = unique(turn)
+    take = turn == t;
+    values{1}(:, take) = R{t + 1}(where(:, take));
   end
-  if any(reach(:))
-    v = {values(reach)};                       % a new array, saturated in place
-    saturate(1, numel(v{1}), 1, 1, saturation, v);
-    values(reach) = v{1};
-  end
-  best = max(max(values, [], 3), single(-1e10));  % max passes over NaN
+  saturate(1, W, K * E, 1, saturation, values);
+  values{1}(~reach) = NaN;
+  best = max(max(reshape(values{1}, W, K, E), [], 3), single(-1e10));  % max passes over NaN
   read = zeros(W, K);
   read(inside) = best(inside);
 end
