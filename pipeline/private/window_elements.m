@@ -1,4 +1,4 @@
-function F = window_elements(model, bank, image, dets)
+function [F, levels, room] = window_elements(model, bank, image, dets, levels, room)
 %WINDOW_ELEMENTS  Each element's pooled response in detected windows.
 %   F = WINDOW_ELEMENTS(MODEL, BANK, IMAGE, DETS) gives, for every row of
 %   DETS (TEMPLATE_DETECT's detections of MODEL in the grey double IMAGE:
@@ -17,9 +17,20 @@ function F = window_elements(model, bank, image, dets)
 %   reach are then saturated (SATURATE, value by value) and pooled, as
 %   PEAK_POOL pools them (POOL_MOVES), instead of the whole level's.
 %
+%   [F, LEVELS, ROOM] = WINDOW_ELEMENTS(..., LEVELS, ROOM) reads IMAGE
+%   again: LEVELS (an empty struct array at first, then as the call before
+%   left it) holds equalized levels of IMAGE made before, which are taken
+%   as they are (they depend on the image and the model's responses'
+%   settings, not on its weights); the levels made now are added to it
+%   while their bytes fit in ROOM, which is returned less them.
+%
 %   See also TEMPLATE_DETECT, LEVEL_MAPS, ELEMENT_WEIGHTS.
   K = model.K;
   F = zeros(size(dets, 1), K);
+  if nargin < 5
+    levels = struct('scale', {}, 'R', {}, 'sx', {}, 'sy', {});
+    room = 0;
+  end
   if isempty(dets)
     return;
   end
@@ -27,7 +38,17 @@ function F = window_elements(model, bank, image, dets)
   scales = unique(dets(:, 6));
   centred = image - mean(image(:));            % as LEVEL_MAPS resamples a whole level
   for s = scales(:)'
-    [R, sx, sy] = equalized_level(model, bank, centred, s);
+    made = find([levels.scale] == s, 1);
+    if isempty(made)
+      [R, sx, sy] = equalized_level(model, bank, centred, s);
+      bytes = 4 * numel(R{1}) * numel(R);
+      if bytes <= room
+        levels(end + 1) = struct('scale', s, 'R', {R}, 'sx', sx, 'sy', sy); %#ok<AGROW>
+        room = room - bytes;
+      end
+    else
+      [R, sx, sy] = deal(levels(made).R, levels(made).sx, levels(made).sy);
+    end
     [m, n] = size(R{1});
     rows = find(dets(:, 6) == s);
     angles = unique(dets(rows, 5));
