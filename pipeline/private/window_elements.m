@@ -18,18 +18,21 @@ function [F, levels, room] = window_elements(model, bank, image, dets, levels, r
 %   PEAK_POOL pools them (POOL_MOVES), instead of the whole level's.
 %
 %   [F, LEVELS, ROOM] = WINDOW_ELEMENTS(..., LEVELS, ROOM) reads IMAGE
-%   again: LEVELS (an empty struct array at first, then as the call before
-%   left it) holds equalized levels of IMAGE made before, which are taken
-%   as they are (they depend on the image and the model's responses'
-%   settings, not on its weights); the levels made now are added to it
-%   while their bytes fit in ROOM, which is returned less them.
+%   again: LEVELS ([] at first, then as the call before left it) holds
+%   equalized levels of IMAGE made before, which are taken as they are
+%   (they depend on the image and the model's responses' settings, not on
+%   its weights); the levels made now are added to it while their bytes
+%   fit in ROOM, which is returned less them.
 %
 %   See also TEMPLATE_DETECT, LEVEL_MAPS, ELEMENT_WEIGHTS.
   K = model.K;
   F = zeros(size(dets, 1), K);
   if nargin < 5
-    levels = struct('scale', {}, 'R', {}, 'sx', {}, 'sy', {});
+    levels = [];
     room = 0;
+  end
+  if isempty(levels)
+    levels = struct('scale', {}, 'R', {}, 'sx', {}, 'sy', {});
   end
   if isempty(dets)
     return;

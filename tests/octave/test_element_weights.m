@@ -150,7 +150,7 @@ function kept_levels_read_as_levels_made_afresh()
   bank = filter_bank(model.O, model.h, 'scales', model.filterScales, 'aspect', model.filterAspect, ...
                      'threshold', model.overlapThreshold);
   first = [5 5 40 40 0 1 1; 30 20 50 50 pi / 8 1.25 2; 50 40 32 32 0 0.8 3];
-  [~, levels, room] = window_elements(model, bank, scene, first, struct('scale', {}, 'R', {}, 'sx', {}, 'sy', {}), Inf);
+  [~, levels, room] = window_elements(model, bank, scene, first, [], Inf);
   if numel(levels) ~= 3 || room ~= Inf
     error('kept %d levels, want the 3 read', numel(levels));
   end
@@ -162,7 +162,7 @@ function kept_levels_read_as_levels_made_afresh()
   if ~isequal(bits(got), bits(want))
     error('the kept levels read otherwise in %d of %d readings', sum(got(:) ~= want(:)), numel(want));
   end
-  [~, one, left] = window_elements(model, bank, scene, first, struct('scale', {}, 'R', {}, 'sx', {}, 'sy', {}), ...
+  [~, one, left] = window_elements(model, bank, scene, first, [], ...
                                    4 * model.O * 91 * 113);
   if numel(one) ~= 1 || one.scale ~= 1 || left ~= 0
     error('room for the level at scale 1 kept %d (%g bytes left)', numel(one), left);
