@@ -213,7 +213,8 @@ function model = template_learn(images, varargin)
   % patches, each searched near its centre as a detection would be.
   near = 2 / min(X, Y);
   scoreTrain = score_images(R, t, near);
-  scoreBack = score_images(image_responses(patches, bank, responseOptions{:}), t, near);
+  patchResponses = image_responses(patches, bank, responseOptions{:});
+  scoreBack = score_images(patchResponses, t, near);
   threshold = best_threshold(scoreTrain, scoreBack);
 
   model = struct();
@@ -251,7 +252,7 @@ function model = template_learn(images, varargin)
     [model.weight, model.offset] = deal(t.weight, t.offset);
     scoreTrain = score_images(R, t, near);
     model.trainScores = double(scoreTrain(:));
-    model.scoreThreshold = best_threshold(scoreTrain, score_images(image_responses(patches, bank, responseOptions{:}), t, near));
+    model.scoreThreshold = best_threshold(scoreTrain, score_images(patchResponses, t, near));
   end
   [model.scoring, model.threshold, model.thresholdRule, model.validation] = ...
       calibrated_scores(model, train, double(scoreTrain(:)), originals, opts);

@@ -26,7 +26,10 @@ function [weight, offset, fit] = element_weights(model, bank, train, photographs
 %   OPTIONS.elementRounds rounds mines the scenes with the weights of the
 %   round before, adds what it finds, and refits on everything found so
 %   far (ELEMENT_FIT, drawn towards the pursuit's weights: the few dozen
-%   examples found cannot pin down 60 free weights).
+%   examples found cannot pin down 60 free weights). The scenes' equalized
+%   levels that the first round reads (WINDOW_ELEMENTS) are kept for the
+%   rounds after it, as many as fit in the bytes kept_level_bytes() sets;
+%   the others are made again.
 %
 %   WEIGHT and OFFSET (K x 1) are those of ELEMENT_FIT (the pursuit's if it
 %   fits nothing). FIT records each round's positives and negatives
@@ -45,6 +48,10 @@ function [weight, offset, fit] = element_weights(model, bank, train, photographs
   offset = model.offset(:);
   fit = struct('positives', zeros(1, options.elementRounds), 'negatives', zeros(1, options.elementRounds), 'scale', NaN);
   [scenes, truth] = blended_scenes(photographs, train, options.validationScenes, model, options.seed + 3);
+  % The scenes' equalized levels do not change with the weights: those the
+  % first round makes are kept for the next rounds, up to a bounded size.
+  levels = cell(1, numel(scenes));
+  room = kept_level_bytes();
   for pass = 1:options.elementRounds
     current = model;
     current.weight = weight;
@@ -54,7 +61,11 @@ function [weight, offset, fit] = element_weights(model, bank, train, photographs
       [~, hit] = match_detections({dets}, truth(k));
       keep = measures(:, 3) >= options.minContrast;   % the window's spread of grey levels
       hit = hit(keep);
-      F = window_elements(current, bank, scenes{k}, dets(keep, :));
+      if pass < options.elementRounds
+        [F, levels{k}, room] = window_elements(current, bank, scenes{k}, dets(keep, :), levels{k}, room);
+      else
+        F = window_elements(current, bank, scenes{k}, dets(keep, :), levels{k}, 0);  % none kept for later
+      end
       positives = [positives; F(hit, :)]; %#ok<AGROW>
       negatives = [negatives; F(~hit, :)]; %#ok<AGROW>
     end
@@ -68,4 +79,8 @@ function [weight, offset, fit] = element_weights(model, bank, train, photographs
     fit.negatives(pass) = size(negatives, 1);
     fit.scale = scale;
   end
+end
+
+function n = kept_level_bytes()
+  n = 2 ^ 29;                                  % 512 MB: about a half of the main job's mining levels
 end

@@ -6,16 +6,33 @@ function [px, py, score, at] = local_maxima(S, centre, spread, threshold)
 %   the order of S's elements: their rows PX, columns PY, those scores and
 %   their linear indices AT, all columns. NaN and -Inf are never maxima.
 %   The window's largest value is taken in two passes, along the rows and
-%   then along the columns.
+%   then along the columns, each on the map's elements in memory order: a
+%   shift by one element there is the neighbour above or below (save at the
+%   first and last rows, where it would reach into the next column, and
+%   which are taken on their own), a shift by a column's length the
+%   neighbour beside; no strided copy of the map is made.
   S(isnan(S)) = -Inf;
   [m, n] = size(S);
-  edge = -Inf(1, n, class(S));
-  M = max(S, max([S(2:end, :); edge], [edge; S(1:end - 1, :)]));
-  edge = -Inf(m, 1, class(S));
-  M = max(M, max([M(:, 2:end), edge], [edge, M(:, 1:end - 1)]));
-  at = find(S >= M & S > -Inf);
-  at = at(:);                                % a column, whatever the map's shape
-  score = (double(reshape(S(at), [], 1)) - centre) / spread;
+  v = S(:);
+  if isempty(v)
+    [px, py, score, at] = deal(zeros(0, 1));
+    return;
+  end
+  low = -Inf(1, 1, class(S));
+  if m > 1
+    M = max(v, max([low; v(1:end - 1)], [v(2:end); low]));
+    M = reshape(M, m, n);
+    M(1, :) = max(S(1, :), S(2, :));
+    M(m, :) = max(S(m, :), S(m - 1, :));
+    M = M(:);
+  else
+    M = v;
+  end
+  beside = -Inf(m, 1, class(S));
+  M = max(M, max([beside; M(1:end - m)], [M(m + 1:end); beside]));
+  at = find(v >= M);
+  at = at(v(at) > -Inf);
+  score = (double(v(at)) - centre) / spread;
   keep = find(score > threshold);
   at = reshape(at(keep), [], 1);
   score = reshape(score(keep), [], 1);

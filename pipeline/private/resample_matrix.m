@@ -16,6 +16,32 @@ function A = resample_matrix(m, n, pad, total)
 %   RESAMPLE_MATRIX(MC, C, P, TC).' is the MR x MC resampled image, padded.
 %
 %   See also FILTER_ENERGY, TEMPLATE_DETECT.
+  % The detector and the learning ask for the same few sizes over and over
+  % (every pyramid level of every scene, in each search); the matrices are
+  % kept, a bounded number of them.
+  persistent keys matrices;
+  key = [m, n, pad, total];
+  if ~isempty(keys)
+    hit = find(keys(:, 1) == m & keys(:, 2) == n & keys(:, 3) == pad & keys(:, 4) == total, 1);
+    if ~isempty(hit)
+      A = matrices{hit};
+      return;
+    end
+  end
+  A = built_matrix(m, n, pad, total);
+  if size(keys, 1) >= kept_matrices()
+    keys = [];
+    matrices = {};
+  end
+  keys(end + 1, :) = key;
+  matrices{end + 1} = A;
+end
+
+function n = kept_matrices()
+  n = 256;
+end
+
+function A = built_matrix(m, n, pad, total)
   step = n / m;
   w = max(1, step);
   u = ((1:m)' - 0.5) * step + 0.5;              % input position of each output

@@ -40,19 +40,15 @@ function keep = suppress_overlaps(boxes, scores, overlap, limit, inside)
   while ~isempty(alive) && ~(count >= limit)
     count = count + 1;
     kept(count) = alive(1);
-    bx1 = x1(1); by1 = y1(1); bx2 = x2(1); by2 = y2(1); barea = area(1);
-    x1 = x1(2:end); y1 = y1(2:end); x2 = x2(2:end); y2 = y2(2:end);
-    area = area(2:end);
-    alive = alive(2:end);
-    if isempty(alive)
-      break;
-    end
-    w = max(0, min(bx2, x2) - max(bx1, x1));
-    h = max(0, min(by2, y2) - max(by1, y1));
+    % Compared with the whole list, itself included, and dropped with the
+    % boxes it covers: one compaction a kept box.
+    w = max(0, min(x2(1), x2) - max(x1(1), x1));
+    h = max(0, min(y2(1), y2) - max(y1(1), y1));
     inter = w .* h;
-    iou = inter ./ max(barea + area - inter, realmin);
-    shared = iou .* (barea + area) ./ (1 + iou);      % the intersection's area
+    iou = inter ./ max(area(1) + area - inter, realmin);
+    shared = iou .* (area(1) + area) ./ (1 + iou);    % the intersection's area
     stay = ~(iou > overlap | shared > inside * area);
+    stay(1) = false;
     alive = alive(stay);
     x1 = x1(stay); y1 = y1(stay); x2 = x2(stay); y2 = y2(stay);
     area = area(stay);

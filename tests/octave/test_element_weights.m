@@ -7,6 +7,7 @@ function tests = test_element_weights()
   addpath(fullfile(here, '..', '..', 'pipeline'), fullfile(here, '..', '..', 'pipeline', 'private'));
   tests = {@fit_weighs_the_elements_that_tell_the_classes_apart, @fit_keeps_the_prior_under_a_strong_ridge, ...
            @fit_refuses_a_prior_that_ranks_them_backwards, @window_elements_give_the_template_score, ...
+           @window_elements_read_as_the_plain_walk, @kept_levels_read_as_levels_made_afresh, ...
            @learned_model_keeps_its_fitted_weights, @bad_rounds_give_their_error};
 end
 
@@ -108,6 +109,63 @@ function window_elements_give_the_template_score()
   if numel(unique(dets(:, 5))) < 3 || numel(unique(dets(:, 6))) < 3 || ...
      max(abs(got - found(:, 1))) > 1e-5 * max(1, max(abs(found(:, 1))))
     error('read scores differ from the template''s by up to %g', max(abs(got - found(:, 1))));
+  end
+end
+
+function window_elements_read_as_the_plain_walk()
+  % Windows at several scales and angles, some hanging over the scene's
+  % edges so that turned elements fall outside the level: every pooled
+  % response read, and every 0 outside, as the walk over one window and
+  % one element at a time reads them.
+  model = ring_model(0);
+  scene = draw_square(smooth_noise(90, 110, 4), 45, 50, 30);
+  bank = filter_bank(model.O, model.h, 'scales', model.filterScales, 'aspect', model.filterAspect, ...
+                     'threshold', model.overlapThreshold);
+  corners = [1 1; -20 -15; 70 50; 40 80; 95 -10; 30 30];
+  cases = [0 1; pi / 8 1; -pi / 3 1.25; 0 0.8; pi / 4 0.8; 0 1.25];
+  dets = zeros(0, 7);
+  for c = 1:size(cases, 1)
+    w = model.size * cases(c, 2);
+    for b = 1:size(corners, 1)
+      dets(end + 1, :) = [corners(b, :) + c, w(2), w(1), cases(c, :), c + b]; %#ok<AGROW>
+    end
+  end
+  dets = dets([2:2:end, 1:2:end], :);            % the scales and angles interleaved
+  want = ref_window_elements(model, bank, scene, dets);
+  got = window_elements(model, bank, scene, dets);
+  if ~isequal(size(got), size(want)) || ~isequal(bits(got), bits(want))
+    error('window_elements differs from the plain walk in %d of %d readings', sum(got(:) ~= want(:)), numel(want));
+  end
+  if ~(any(want(:) == 0) && any(want(:) ~= 0))
+    error('the fixture reads no element outside the level, or none inside');
+  end
+end
+
+function kept_levels_read_as_levels_made_afresh()
+  % A second reading of a scene with the levels the first one kept, by a
+  % model of other weights and in other windows, reads what levels made
+  % afresh give; room for the scene's own size keeps that level only.
+  model = ring_model(0);
+  scene = draw_square(smooth_noise(91, 113, 6), 40, 55, 30);   % levels of unequal row and column steps
+  bank = filter_bank(model.O, model.h, 'scales', model.filterScales, 'aspect', model.filterAspect, ...
+                     'threshold', model.overlapThreshold);
+  first = [5 5 40 40 0 1 1; 30 20 50 50 pi / 8 1.25 2; 50 40 32 32 0 0.8 3];
+  [~, levels, room] = window_elements(model, bank, scene, first, [], Inf);
+  if numel(levels) ~= 3 || room ~= Inf
+    error('kept %d levels, want the 3 read', numel(levels));
+  end
+  other = model;
+  other.weight = flipud(model.weight);
+  later = [12 9 40 40 pi / 8 1 1; 2 3 50 50 0 1.25 2; 60 60 32 32 -pi / 8 0.8 3; 44 30 40 40 0 1 4];
+  want = window_elements(other, bank, scene, later);
+  got = window_elements(other, bank, scene, later, levels, 0);
+  if ~isequal(bits(got), bits(want))
+    error('the kept levels read otherwise in %d of %d readings', sum(got(:) ~= want(:)), numel(want));
+  end
+  [~, one, left] = window_elements(model, bank, scene, first, [], ...
+                                   4 * model.O * 91 * 113);
+  if numel(one) ~= 1 || one.scale ~= 1 || left ~= 0
+    error('room for the level at scale 1 kept %d (%g bytes left)', numel(one), left);
   end
 end
 

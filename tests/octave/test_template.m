@@ -8,6 +8,7 @@ function tests = test_template()
            @stored_threshold_finds_an_object_between_the_scales, @tail_threshold_is_steadier_than_the_count, ...
            @alarm_threshold_counts_where_no_tail_is_read, @scores_mean_the_same_in_every_photograph, ...
            @suppression_keeps_the_best_of_overlapping_boxes, @suppression_matches_the_plain_walk, ...
+           @local_maxima_match_the_plain_form, @kept_resample_matrices_are_those_of_their_sizes, ...
            @fft_size_is_the_next_quick_length, @image_smaller_than_the_model_gives_nothing, ...
            @every_image_size_gives_its_detections, @default_scales_follow_the_examples_size, ...
            @appearance_map_is_the_correlation_of_each_window, @tiles_find_what_the_whole_level_finds, ...
@@ -296,6 +297,65 @@ function suppression_matches_the_plain_walk()
     end
     if isempty(want) && limit >= 1
       error('case %d keeps nothing: the fixture tests nothing', k);
+    end
+  end
+end
+
+function local_maxima_match_the_plain_form()
+  % Maps of every thin and square shape, single and double, with plateaus
+  % (ties between neighbours), NaN, -Inf and Inf: the same maxima, scores
+  % and positions, bit for bit, as the plain two passes on the map's own
+  % shape (ref_local_maxima).
+  cases = {  % rows, columns, class, threshold
+    1, 1, 'single', -Inf;
+    1, 9, 'single', -Inf;
+    9, 1, 'double', -Inf;
+    2, 2, 'single', -Inf;
+    2, 7, 'double', 0;
+    3, 3, 'single', -Inf;
+    40, 3, 'single', -Inf;
+    3, 40, 'double', -Inf;
+    57, 64, 'single', -Inf;
+    64, 57, 'single', 0.5;
+    0, 0, 'single', -Inf;
+    0, 4, 'double', -Inf};
+  rand('state', 12);
+  for k = 1:size(cases, 1)
+    [m, n, type, threshold] = cases{k, :};
+    S = cast(round(rand(m, n) * 6) / 2, type);       % many ties
+    S(rand(m, n) < 0.1) = NaN;
+    S(rand(m, n) < 0.05) = -Inf;
+    S(rand(m, n) < 0.02) = Inf;
+    want = cell(1, 4);
+    got = cell(1, 4);
+    [want{:}] = ref_local_maxima(S, 0.25, 1.5, threshold);
+    [got{:}] = local_maxima(S, 0.25, 1.5, threshold);
+    if ~isequal(cellfun(@size, got, 'UniformOutput', false), cellfun(@size, want, 'UniformOutput', false)) || ...
+       ~isequal(bits(got), bits(want))
+      error('case %d (%d x %d %s): %d maxima, the plain form finds %d', k, m, n, type, numel(got{4}), numel(want{4}));
+    end
+    if m * n >= 9 && isempty(want{4})
+      error('case %d finds no maximum: the fixture tests nothing', k);
+    end
+  end
+end
+
+function kept_resample_matrices_are_those_of_their_sizes()
+  % Requests of many sizes, repeated and interleaved, more of them than are
+  % kept: each answer is the matrix built afresh for its own size.
+  sizes = [75 25 0 75; 25 75 0 25; 120 360 6 132; 120 360 6 140; 360 120 6 372; 120 361 6 132; 1 5 2 5];
+  sizes = [sizes; [(30:330)', (400:-1:100)', repmat([6 0], 301, 1)]];
+  sizes(end - 300:end, 4) = sizes(end - 300:end, 1) + 12;
+  order = [1:7, 8:2:size(sizes, 1), 1:7, 9:2:size(sizes, 1), 7:-1:1];
+  got = cell(1, numel(order));
+  for k = 1:numel(order)
+    got{k} = resample_matrix(sizes(order(k), 1), sizes(order(k), 2), sizes(order(k), 3), sizes(order(k), 4));
+  end
+  for k = 1:numel(order)
+    clear resample_matrix;                             % nothing kept: built afresh
+    want = resample_matrix(sizes(order(k), 1), sizes(order(k), 2), sizes(order(k), 3), sizes(order(k), 4));
+    if ~isequal(size(got{k}), [sizes(order(k), 4), sizes(order(k), 2)]) || ~isequal(got{k}, want)
+      error('request %d (%s) answered with another matrix', k, mat2str(sizes(order(k), :)));
     end
   end
 end
