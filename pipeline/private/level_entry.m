@@ -23,18 +23,12 @@ function entry = level_entry(model, image, imageMean, A, B, t, group)
   else
     At = A(t.part(1, 1):t.part(1, 2) + 2 * h, :);
     Bt = B(t.part(2, 1):t.part(2, 2) + 2 * h, :);
-    pr = touched(At);
-    pc = touched(Bt);
+    pr = touched_span(At);
+    pc = touched_span(Bt);
     padded = (At(:, pr) * (image(pr, pc) - imageMean)) * Bt(:, pc).';
   end
   er = t.ext{1} - t.part(1, 1) + 1;                   % the positions in the tile's maps
   ec = t.ext{2} - t.part(2, 1) + 1;
   [F, pad] = search_fraction(size(padded, 1) - 2 * h, size(padded, 2) - 2 * h, er, ec);
   entry = struct('padded', padded, 'rows', er, 'cols', ec, 'pad', pad, 'F', F, 'group', group);
-end
-
-function span = touched(A)
-  % The run of input samples that the rows of the sparse matrix A read.
-  [~, j] = find(A);
-  span = min(j):max(j);
 end

@@ -52,8 +52,8 @@ function level = level_maps(model, bank, image, scale, part)
     else
       A = part.A(part.rows(1):part.rows(2) + 2 * h, :);    % padded rows of the part and its border
       B = part.B(part.cols(1):part.cols(2) + 2 * h, :);
-      pr = touched(A);
-      pc = touched(B);
+      pr = touched_span(A);
+      pc = touched_span(B);
       padded = (A(:, pr) * (image(pr, pc) - part.mean)) * B(:, pc).';
     end
   end
@@ -81,12 +81,6 @@ function level = level_maps(model, bank, image, scale, part)
   level.n = n;
   level.sx = r / m;
   level.sy = c / n;
-end
-
-function span = touched(A)
-  % The run of input samples that the rows of the sparse matrix A read.
-  [~, j] = find(A);
-  span = min(j):max(j);
 end
 
 function [largest, smallest] = local_mean_range(R, model)

@@ -16,33 +16,6 @@ function tests = test_score_levels()
            @same_bits_at_every_thread_count, @bad_calls, @help_is_found};
 end
 
-function varargout = without_plugin(f)
-  % F() with the plug-in folder replaced by a copy without score_levels:
-  % the detector's level-by-level calls, every other plug-in as it is.
-  folder = path_entry(fileparts(which('score_levels')));
-  copy = tempname();
-  mkdir(copy);
-  files = [dir(fullfile(folder, '*.mex')); dir(fullfile(folder, '*.m'))];
-  for k = 1:numel(files)
-    if isempty(strfind(files(k).name, 'score_levels'))
-      copyfile(fullfile(folder, files(k).name), copy);
-    end
-  end
-  rmpath(folder);
-  addpath(copy);
-  back = onCleanup(@() restore_path(folder, copy));
-  if exist('score_levels') == 3 || exist('window_statistics') ~= 3 %#ok<EXIST>
-    error('the copy of the plug-in folder is not the one on the path');
-  end
-  [varargout{1:nargout}] = f();
-end
-
-function restore_path(folder, copy)
-  rmpath(copy);
-  addpath(folder);
-  remove_dir(copy);
-end
-
 function image = photograph()
   % The astronaut in grey where scikit-image's samples are installed, else
   % smooth noise of its size.
@@ -147,7 +120,7 @@ function a_large_level_across_calls()
     if ~isequal(maps, {[]})
       error('case %d: the large level was batched', c);
     end
-    want = without_plugin(@() level_scores(m, search, scene, 0.6));
+    want = without_plugins({'score_levels'}, @() level_scores(m, search, scene, 0.6));
     got = level_scores(m, search, scene, 0.6);
     if ~isequal(got, want) || sum(cellfun(@rows, got.peaks)) == 0
       error('case %d (%s): the level differs from the level-by-level calls', c, cases{c, 1});
@@ -173,7 +146,7 @@ function detections_as_without_the_plugin()
     big, 'as learned', {'tileSize', 60, 'normalize', true, 'rotations', [0 pi/4]}};
   for c = 1:rows(cases)
     m = variant(model, cases{c, 2});
-    [want{1:3}] = without_plugin(@() template_detect(m, cases{c, 1}, cases{c, 3}{:}));
+    [want{1:3}] = without_plugins({'score_levels'}, @() template_detect(m, cases{c, 1}, cases{c, 3}{:}));
     [got{1:3}] = template_detect(m, cases{c, 1}, cases{c, 3}{:});
     if ~isequal(got{1}, want{1}) || ~isequal(got{3}, want{3}) || ~isequal(got{2}.scales, want{2}.scales)
       error('case %d: the detections differ: %s against %s', c, mat2str(got{1}, 5), mat2str(want{1}, 5));

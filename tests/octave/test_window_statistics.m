@@ -28,35 +28,6 @@ function [C, D] = plugin(image, T, X, Y, refX, refY)
   end
 end
 
-function varargout = without_plugin(f)
-  % F() with the plug-in folder replaced by a copy without window_statistics:
-  % the M-code of appearance_map and window_spread, every other plug-in as
-  % it is.
-  folder = path_entry(fileparts(which('window_statistics')));
-  copy = tempname();
-  mkdir(copy);
-  files = [dir(fullfile(folder, '*.mex')); dir(fullfile(folder, '*.m'))];
-  for k = 1:numel(files)
-    if isempty(strfind(files(k).name, 'window_statistics'))
-      copyfile(fullfile(folder, files(k).name), copy);
-    end
-  end
-  rmpath(folder);
-  addpath(copy);
-  back = onCleanup(@() restore_path(folder, copy));
-  if exist('window_statistics') == 3 || exist('match_score') ~= 3 %#ok<EXIST>
-    error('the copy of the plug-in folder is not the one on the path');
-  end
-  [varargout{1:nargout}] = f();
-end
-
-function restore_path(folder, copy)
-  rmpath(copy);
-  addpath(folder);
-  confirm_recursive_rmdir(false, 'local');
-  rmdir(copy, 's');
-end
-
 function image = photograph()
   % The detector's photograph where the sample images are installed, else
   % smooth noise of its size and range.
@@ -97,7 +68,7 @@ function spread_has_the_m_codes_bits()
   cases = shapes();
   for c = 1:size(cases, 1)
     [image, X, Y, refX, refY] = cases{c, :};
-    want = without_plugin(@() window_spread(image, X, Y, refX, refY));
+    want = without_plugins({'window_statistics'}, @() window_spread(image, X, Y, refX, refY));
     [~, D] = plugin(image, [], X, Y, refX, refY);
     if ~isequal(D, want)
       error('case %d: the spread differs from the M-code at %d elements, by up to %g', c, nnz(D ~= want), ...
@@ -123,7 +94,7 @@ function correlation_matches_the_m_code()
   for c = 1:size(cases, 1)
     [image, X, Y, refX, refY] = cases{c, :};
     T = example_of(X, Y, c);
-    want = without_plugin(@() appearance_map(image, T, refX, refY));
+    want = without_plugins({'window_statistics'}, @() appearance_map(image, T, refX, refY));
     C = plugin(image, T, X, Y, refX, refY);
     [m, n] = size(image);
     if ~isequal(C == 0, want == 0)
@@ -159,7 +130,7 @@ function nan_in_the_image()
   image(200, 150) = NaN;
   T = example_of(9, 8, 4);
   [C, D] = plugin(image, T, 9, 8, 5, 4);
-  want = without_plugin(@() {appearance_map(image, T, 5, 4), window_spread(image, 9, 8, 5, 4)});
+  want = without_plugins({'window_statistics'}, @() {appearance_map(image, T, 5, 4), window_spread(image, 9, 8, 5, 4)});
   if ~isequal(D, want{2}) || any(isnan(D(:)))
     error('the spread of an image with a NaN differs from the M-code''s');
   end
@@ -190,10 +161,10 @@ function m_functions_use_the_plugin()
     if issparse(other{1})
       what = 'sparse';
     else
-      assert_bits(appearance_map(other{1}, T, 4, 2), without_plugin(@() appearance_map(other{1}, T, 4, 2)), ...
+      assert_bits(appearance_map(other{1}, T, 4, 2), without_plugins({'window_statistics'}, @() appearance_map(other{1}, T, 4, 2)), ...
                   ['appearance_map of a ' what ' image']);
     end
-    assert_bits(window_spread(other{1}, 8, 6, 4, 2), without_plugin(@() window_spread(other{1}, 8, 6, 4, 2)), ...
+    assert_bits(window_spread(other{1}, 8, 6, 4, 2), without_plugins({'window_statistics'}, @() window_spread(other{1}, 8, 6, 4, 2)), ...
                 ['window_spread of a ' what ' image']);
   end
 end
@@ -210,8 +181,8 @@ function window_maps_gives_both_at_once()
     end
     [C, D] = window_maps(image, model, withAppearance);
     assert_bits({C, D}, want, sprintf('window_maps, appearance %d', withAppearance));
-    [C, D] = without_plugin(@() window_maps(image, model, withAppearance));
-    m_code = without_plugin(@() {appearance_map(image, model.appearance, 5, 4), window_spread(image, 9, 7, 5, 4)});
+    [C, D] = without_plugins({'window_statistics'}, @() window_maps(image, model, withAppearance));
+    m_code = without_plugins({'window_statistics'}, @() {appearance_map(image, model.appearance, 5, 4), window_spread(image, 9, 7, 5, 4)});
     if withAppearance
       assert_bits({C, D}, m_code, 'window_maps without the plug-in');
     else
@@ -222,11 +193,13 @@ end
 
 function detections_match_the_m_code()
   % The default options (appearance and spread in the scores): the same
-  % windows, their scores up to the correlation's rounding.
+  % windows, their scores up to the correlation's rounding, against the
+  % detector without window_statistics (nor score_levels, which computes
+  % the same statistics).
   [model, scene] = template_example();
   scene = [scene, fliplr(scene); flipud(scene), scene];
   for opts = {{}, {'threshold', -Inf, 'maxDetections', 50}}
-    want = without_plugin(@() template_detect(model, scene, opts{1}{:}));
+    want = without_plugins({'window_statistics', 'score_levels'}, @() template_detect(model, scene, opts{1}{:}));
     got = template_detect(model, scene, opts{1}{:});
     if ~isequal(size(got), size(want)) || ~isequal(got(:, 1:6), want(:, 1:6)) || ...
         max(abs(got(:, 7) - want(:, 7))) > 1e-4 * max(1, max(abs(want(:, 7))))
