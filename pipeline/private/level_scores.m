@@ -62,7 +62,7 @@ function level = level_scores(model, search, image, scale, given)
     % its own.
     values = sum(arrayfun(@(t) prod(diff(t.part, 1, 2) + 1), tiles)) * model.O;
     shared.keep = values <= kept_values() && ~useRuns;
-    [floors, filtered] = level_floors(model, search.bank, image, scale, tiles, shared);
+    [floors, filtered] = level_floors(model, search, image, scale, tiles, shared);
     shared.keep = false;
   end
   stats = [];
