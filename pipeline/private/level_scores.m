@@ -109,7 +109,7 @@ end
 
 function [maps, tileRun] = computed_maps(model, search, image, scale, tiles, k, shared, floors, useRuns, tileRun)
   % Tile k's maps: from the plug-in, the tiles from k on whose filter
-  % maps total at most BATCH_VALUES in one call (TILERUN keeps that run's maps
+  % maps total at most RUN_VALUES in one call (TILERUN keeps that run's maps
   % for the tiles after k), or from the kernels called one after the
   % other (TILE_MAPS).
   if ~useRuns
@@ -119,7 +119,7 @@ function [maps, tileRun] = computed_maps(model, search, image, scale, tiles, k, 
   if isempty(tileRun) || k < tileRun.first || k > tileRun.last
     values = arrayfun(@(t) prod(diff(t.part, 1, 2) + 1), tiles) * model.O;
     last = k;
-    while last < numel(tiles) && sum(values(k:last + 1)) <= batch_values(search)
+    while last < numel(tiles) && sum(values(k:last + 1)) <= run_values(search)
       last = last + 1;
     end
     entries = level_entry();
@@ -133,6 +133,15 @@ function [maps, tileRun] = computed_maps(model, search, image, scale, tiles, k, 
     end
   end
   maps = tileRun.maps{k - tileRun.first + 1};
+end
+
+function n = run_values(search)
+  % The most filter map values of a run of tiles: twice a batch's, eight
+  % tiles of 1024 x 1024 at 8 orientations, enough to give every worker
+  % a tile at 8 threads, in memory bounded by the run (its padded images
+  % and maps). The run's size changes which thread scores a tile, never
+  % its bits.
+  n = 2 * batch_values(search);
 end
 
 function n = kept_values()
