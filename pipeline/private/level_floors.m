@@ -1,4 +1,4 @@
-function [floors, filtered] = level_floors(model, search, image, scale, tiles, shared)
+function [floors, filtered, entries] = level_floors(model, search, image, scale, tiles, shared)
 %LEVEL_FLOORS  The floor fraction of every tile of a level, from the level's largest local mean.
 %   [FLOORS, FILTERED] = LEVEL_FLOORS(MODEL, SEARCH, IMAGE, SCALE, TILES,
 %   SHARED) filters each of the level's TILES (LEVEL_TILES; SEARCH and
@@ -9,7 +9,10 @@ function [floors, filtered] = level_floors(model, search, image, scale, tiles, s
 %   MODEL.floorFraction times the level's largest over the tile's own
 %   (MODEL.floorFraction where the tile's is not positive). FILTERED{k}
 %   holds tile k's filter energies and padded part where SHARED.keep asks
-%   for them (LEVEL_MAPS), else [].
+%   for them (LEVEL_MAPS), else []. ENTRIES{k} holds what SCORE_LEVELS
+%   takes of tile k (LEVEL_ENTRY, floor group 0) where the plug-in below
+%   measured the tiles, for the first tiles whose padded images total at
+%   most SHARED.entryValues values (none without that field), else [].
 %
 %   Where the LARGEST_LOCAL_MEANS plug-in is built and no energies are
 %   kept, it measures the tiles, a run of tiles per call whose padded
@@ -19,9 +22,14 @@ function [floors, filtered] = level_floors(model, search, image, scale, tiles, s
 %   See also LEVEL_SCORES, LEVEL_MAPS, BATCHED_LEVEL_MAPS, LARGEST_LOCAL_MEANS.
   count = numel(tiles);
   filtered = cell(1, count);
+  entries = cell(1, count);
   keep = isfield(shared, 'keep') && shared.keep;
   if ~keep && exist('largest_local_means', 'file') == 3 %#ok<EXIST> the plug-in where it is built
-    largest = measured_runs(model, search, image, tiles, shared);
+    entryValues = 0;
+    if isfield(shared, 'entryValues')
+      entryValues = shared.entryValues;
+    end
+    [largest, entries] = measured_runs(model, search, image, tiles, shared, entryValues);
   else
     largest = zeros(1, count);
     for k = 1:count
@@ -41,11 +49,13 @@ function [floors, filtered] = level_floors(model, search, image, scale, tiles, s
   floors(fixable) = model.floorFraction * max(largest) ./ largest(fixable);
 end
 
-function largest = measured_runs(model, search, image, tiles, shared)
+function [largest, entries] = measured_runs(model, search, image, tiles, shared, entryValues)
   % The tiles' largest local means from the plug-in, a run of tiles per
-  % call (at least one).
+  % call (at least one), and the entries of the first tiles whose padded
+  % images total at most ENTRYVALUES values.
   count = numel(tiles);
   largest = zeros(1, count);
+  entries = cell(1, count);
   bank = search.bank;
   [O, ns] = size(bank.kernels);
   kernels = cat(3, bank.kernels{:});                  % kernel (o, k) at page o + O (k - 1)
@@ -63,6 +73,9 @@ function largest = measured_runs(model, search, image, tiles, shared)
     for k = first:last
       entry = level_entry(model, image, shared.mean, shared.A, shared.B, tiles(k), 0);
       padded{k - first + 1} = entry.padded;
+      if sum(values(1:k)) <= entryValues
+        entries{k} = entry;
+      end
     end
     means = zeros(1, numel(padded));
     largest_local_means(O, model.h, ns, kr, ki, model.margin, model.halfWindow, numel(padded), ...

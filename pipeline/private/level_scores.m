@@ -28,7 +28,9 @@ function level = level_scores(model, search, image, scale, given)
 %   every stage the neighbours it reads. The equalization's floor is the
 %   whole level's (the tiles' largest local means are found first, their
 %   filter energies kept for the second pass when all of them fit in
-%   KEPT_VALUES single values, else filtered again), and
+%   KEPT_VALUES single values, else filtered again; the runs of tiles
+%   below take the padded images of the first tiles from the first pass,
+%   as many as fit in the bytes of BATCH_VALUES singles), and
 %   standardised scores take their mean and deviation from sums over all
 %   tiles' cores, made in a first pass; a level of one tile keeps its maps
 %   from that pass rather than computing them again.
@@ -62,7 +64,10 @@ function level = level_scores(model, search, image, scale, given)
     % its own.
     values = sum(arrayfun(@(t) prod(diff(t.part, 1, 2) + 1), tiles)) * model.O;
     shared.keep = values <= kept_values() && ~useRuns;
-    [floors, filtered] = level_floors(model, search, image, scale, tiles, shared);
+    % The runs take the padded images of the level's first tiles from the
+    % first pass, as many as fit in the bytes of a batch's singles.
+    shared.entryValues = useRuns * batch_values(search) / 2;
+    [floors, filtered, shared.entries] = level_floors(model, search, image, scale, tiles, shared);
     shared.keep = false;
   end
   stats = [];
@@ -124,7 +129,11 @@ function [maps, tileRun] = computed_maps(model, search, image, scale, tiles, k, 
     end
     entries = level_entry();
     for j = k:last
-      entries(end + 1) = level_entry(model, image, shared.mean, shared.A, shared.B, tiles(j), 0); %#ok<AGROW>
+      if isfield(shared, 'entries') && ~isempty(shared.entries{j})
+        entries(end + 1) = shared.entries{j}; %#ok<AGROW>
+      else
+        entries(end + 1) = level_entry(model, image, shared.mean, shared.A, shared.B, tiles(j), 0); %#ok<AGROW>
+      end
     end
     [T, C, D] = score_level_entries(model, search, entries, floors(k:last));
     tileRun = struct('first', k, 'last', last, 'maps', {cell(1, numel(entries))});

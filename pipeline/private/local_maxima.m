@@ -10,7 +10,11 @@ function [px, py, score, at] = local_maxima(S, centre, spread, threshold)
 %   shift by one element there is the neighbour above or below (save at the
 %   first and last rows, where it would reach into the next column, and
 %   which are taken on their own), a shift by a column's length the
-%   neighbour beside; no strided copy of the map is made.
+%   neighbour beside; no strided copy of the map is made. Where few
+%   positions score above THRESHOLD (at most an eighth of them, as with a
+%   detector's threshold), only those are compared with their neighbours:
+%   a value at or above each of them is at or above their largest, so the
+%   maxima are the same.
   S(isnan(S)) = -Inf;
   [m, n] = size(S);
   v = S(:);
@@ -18,6 +22,41 @@ function [px, py, score, at] = local_maxima(S, centre, spread, threshold)
     [px, py, score, at] = deal(zeros(0, 1));
     return;
   end
+  scores = (double(v) - centre) / spread;
+  above = find(scores > threshold & v > -Inf);
+  if 8 * numel(above) <= numel(v)
+    at = above(at_least_neighbours(v, above, m, n));
+    score = scores(at);
+  else
+    [at, score] = window_maxima(S, v, m, n, centre, spread, threshold);
+  end
+  px = mod(at - 1, m) + 1;
+  py = floor((at - 1) / m) + 1;
+end
+
+function ok = at_least_neighbours(v, at, m, n)
+  % Whether each of the positions AT of the m x n map v is at or above
+  % every neighbour of its 3 x 3 window inside the map.
+  row = mod(at - 1, m) + 1;
+  col = floor((at - 1) / m) + 1;
+  ok = true(size(at));
+  value = v(at);
+  for dc = -1:1
+    for dr = -1:1
+      if dr == 0 && dc == 0
+        continue;
+      end
+      inside = row + dr >= 1 & row + dr <= m & col + dc >= 1 & col + dc <= n;
+      neighbour = at + dr + m * dc;
+      neighbour(~inside) = at(~inside);                % itself: never above
+      ok = ok & value >= v(neighbour);
+    end
+  end
+end
+
+function [at, score] = window_maxima(S, v, m, n, centre, spread, threshold)
+  % The maxima from the window's largest value over the whole map, in two
+  % passes.
   low = -Inf(1, 1, class(S));
   if m > 1
     M = max(v, max([low; v(1:end - 1)], [v(2:end); low]));
@@ -36,6 +75,4 @@ function [px, py, score, at] = local_maxima(S, centre, spread, threshold)
   keep = find(score > threshold);
   at = reshape(at(keep), [], 1);
   score = reshape(score(keep), [], 1);
-  px = mod(at - 1, m) + 1;
-  py = floor((at - 1) / m) + 1;
 end

@@ -305,7 +305,9 @@ function local_maxima_match_the_plain_form()
   % Maps of every thin and square shape, single and double, with plateaus
   % (ties between neighbours), NaN, -Inf and Inf: the same maxima, scores
   % and positions, bit for bit, as the plain two passes on the map's own
-  % shape (ref_local_maxima).
+  % shape (ref_local_maxima). Thresholds of 1.6 leave few positions above
+  % them (the tops of the plateaus and Inf), so that only those are
+  % compared with their neighbours.
   cases = {  % rows, columns, class, threshold
     1, 1, 'single', -Inf;
     1, 9, 'single', -Inf;
@@ -318,7 +320,13 @@ function local_maxima_match_the_plain_form()
     57, 64, 'single', -Inf;
     64, 57, 'single', 0.5;
     0, 0, 'single', -Inf;
-    0, 4, 'double', -Inf};
+    0, 4, 'double', -Inf;
+    1, 1, 'single', 1.6;
+    1, 30, 'single', 1.6;
+    30, 1, 'double', 1.6;
+    2, 40, 'single', 1.6;
+    57, 64, 'single', 1.6;
+    64, 57, 'double', 1.6};
   rand('state', 12);
   for k = 1:size(cases, 1)
     [m, n, type, threshold] = cases{k, :};
