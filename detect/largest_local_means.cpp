@@ -107,15 +107,11 @@ bool largestLocalMeans(const LargestLocalMeansCall& call) {
         // The images by falling size (ties in image order), so that the
         // small ones fill the end of the job.
         int32_t* order = scratchUnfilledArray<int32_t>(static_cast<size_t>(N));
-        for (int32_t k = 0; k < N; ++k) {
-            const int64_t v = valuesOf(shapeOf(call, k));
-            int32_t j = k;
-            while (j > 0 && valuesOf(shapeOf(call, order[j - 1])) < v) {
-                order[j] = order[j - 1];
-                --j;
-            }
-            order[j] = k;
-        }
+        for (int32_t k = 0; k < N; ++k) order[k] = k;
+        std::sort(order, order + N, [&](int32_t a, int32_t b) {
+            const int64_t va = valuesOf(shapeOf(call, a)), vb = valuesOf(shapeOf(call, b));
+            return va != vb ? va > vb : a < b;
+        });
         int32_t* outcome = scratchArray<int32_t>(static_cast<size_t>(N));
         auto chunk = [&](int64_t c, int32_t worker) {
             ScratchArenaScope scope(&arenas[worker]);
