@@ -15,28 +15,33 @@ function [px, py, score, at] = local_maxima(S, centre, spread, threshold)
 %   detector's threshold), only those are compared with their neighbours:
 %   a value at or above each of them is at or above their largest, so the
 %   maxima are the same.
-  S(isnan(S)) = -Inf;
   [m, n] = size(S);
   v = S(:);
   if isempty(v)
     [px, py, score, at] = deal(zeros(0, 1));
     return;
   end
-  scores = (double(v) - centre) / spread;
-  above = find(scores > threshold & v > -Inf);
+  if isa(centre, 'double') && isa(spread, 'double') && centre == 0 && spread == 1
+    scores = double(v);                                % (x - 0) / 1 is x, bit for bit
+  else
+    scores = (double(v) - centre) / spread;
+  end
+  above = find(scores > threshold & v > -Inf);         % never NaN
   if 8 * numel(above) <= numel(v)
     at = above(at_least_neighbours(v, above, m, n));
     score = scores(at);
   else
-    [at, score] = window_maxima(S, v, m, n, centre, spread, threshold);
+    S(isnan(S)) = -Inf;
+    [at, score] = window_maxima(S, S(:), m, n, centre, spread, threshold);
   end
   px = mod(at - 1, m) + 1;
   py = floor((at - 1) / m) + 1;
 end
 
 function ok = at_least_neighbours(v, at, m, n)
-  % Whether each of the positions AT of the m x n map v is at or above
-  % every neighbour of its 3 x 3 window inside the map.
+  % Whether each of the positions AT of the m x n map v (none NaN) is at
+  % or above every neighbour of its 3 x 3 window inside the map, a NaN
+  % neighbour counting as -Inf.
   row = mod(at - 1, m) + 1;
   col = floor((at - 1) / m) + 1;
   ok = true(size(at));
@@ -49,7 +54,7 @@ function ok = at_least_neighbours(v, at, m, n)
       inside = row + dr >= 1 & row + dr <= m & col + dc >= 1 & col + dc <= n;
       neighbour = at + dr + m * dc;
       neighbour(~inside) = at(~inside);                % itself: never above
-      ok = ok & value >= v(neighbour);
+      ok = ok & ~(value < v(neighbour));
     end
   end
 end
