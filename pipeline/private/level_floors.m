@@ -1,7 +1,7 @@
 function [floors, filtered, entries] = level_floors(model, search, image, scale, tiles, shared)
 %LEVEL_FLOORS  The floor fraction of every tile of a level, from the level's largest local mean.
-%   [FLOORS, FILTERED] = LEVEL_FLOORS(MODEL, SEARCH, IMAGE, SCALE, TILES,
-%   SHARED) filters each of the level's TILES (LEVEL_TILES; SEARCH and
+%   [FLOORS, FILTERED, ENTRIES] = LEVEL_FLOORS(MODEL, SEARCH, IMAGE, SCALE,
+%   TILES, SHARED) filters each of the level's TILES (LEVEL_TILES; SEARCH and
 %   SHARED as LEVEL_SCORES makes them: the filter bank, the level's
 %   resampling, size, the image's mean) for its largest local mean energy
 %   before equalization, and gives each tile the floor fraction that makes
@@ -17,7 +17,8 @@ function [floors, filtered, entries] = level_floors(model, search, image, scale,
 %   Where the LARGEST_LOCAL_MEANS plug-in is built and no energies are
 %   kept, it measures the tiles, a run of tiles per call whose padded
 %   parts (doubles) take at most the bytes of BATCH_VALUES(SEARCH) single
-%   values, the tiles of a run spread over the cores; its values are those of LEVEL_MAPS, bit for bit.
+%   values, the tiles of a run spread over the cores; its values are those
+%   of LEVEL_MAPS, bit for bit.
 %
 %   See also LEVEL_SCORES, LEVEL_MAPS, BATCHED_LEVEL_MAPS, LARGEST_LOCAL_MEANS.
   count = numel(tiles);
