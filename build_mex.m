@@ -13,7 +13,8 @@ function build_mex(outdir)
 %   /fp:fast or /fp:contract). Each plug-in links its adapter, the host
 %   binding and base sources listed there, and its plugins/<name>.sources.
 %   The plug-ins that link FFTW in single precision (the list fftw there,
-%   oriented_energy, window_statistics and score_levels) are built only
+%   oriented_energy, window_statistics, score_levels and
+%   largest_local_means) are built only
 %   where a trial plug-in using fftw3.h links with the flags of fftw_link,
 %   and not on Windows; elsewhere they are left out with a note and the
 %   M-code stands in.

@@ -15,9 +15,10 @@ function orientkernels_setup(mexdir, mode)
 %   orientkernels_setup:notBuilt if MEXDIR does not hold every plug-in
 %   listed in plugins/*.sources, each with its help file; the plug-ins that
 %   link FFTW (the list fftw of plugins/build.lists: oriented_energy,
-%   window_statistics and score_levels) may be missing, as BUILD_MEX leaves
-%   them out where FFTW is not found, and the M-code filtering and window
-%   statistics and the detector's level-by-level calls stand in.
+%   window_statistics, score_levels and largest_local_means) may be
+%   missing, as BUILD_MEX leaves them out where FFTW is not found, and the
+%   M-code filtering and window statistics and the detector's
+%   level-by-level calls stand in.
 %
 %   Example:
 %     build_mex                 % compile into ./mex

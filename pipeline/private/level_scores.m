@@ -28,7 +28,9 @@ function level = level_scores(model, search, image, scale, given)
 %   every stage the neighbours it reads. The equalization's floor is the
 %   whole level's (the tiles' largest local means are found first, their
 %   filter energies kept for the second pass when all of them fit in
-%   KEPT_VALUES single values, else filtered again), and
+%   KEPT_VALUES single values, else filtered again; the runs of tiles
+%   below take the padded images of the first tiles from the first pass,
+%   as many as fit in the bytes of BATCH_VALUES singles), and
 %   standardised scores take their mean and deviation from sums over all
 %   tiles' cores, made in a first pass; a level of one tile keeps its maps
 %   from that pass rather than computing them again.
@@ -62,7 +64,10 @@ function level = level_scores(model, search, image, scale, given)
     % its own.
     values = sum(arrayfun(@(t) prod(diff(t.part, 1, 2) + 1), tiles)) * model.O;
     shared.keep = values <= kept_values() && ~useRuns;
-    [floors, filtered] = level_floors(model, search.bank, image, scale, tiles, shared);
+    % The runs take the padded images of the level's first tiles from the
+    % first pass, as many as fit in the bytes of a batch's singles.
+    shared.entryValues = useRuns * batch_values(search) / 2;
+    [floors, filtered, shared.entries] = level_floors(model, search, image, scale, tiles, shared);
     shared.keep = false;
   end
   stats = [];
@@ -109,7 +114,7 @@ end
 
 function [maps, tileRun] = computed_maps(model, search, image, scale, tiles, k, shared, floors, useRuns, tileRun)
   % Tile k's maps: from the plug-in, the tiles from k on whose filter
-  % maps total at most BATCH_VALUES in one call (TILERUN keeps that run's maps
+  % maps total at most RUN_VALUES in one call (TILERUN keeps that run's maps
   % for the tiles after k), or from the kernels called one after the
   % other (TILE_MAPS).
   if ~useRuns
@@ -119,12 +124,16 @@ function [maps, tileRun] = computed_maps(model, search, image, scale, tiles, k, 
   if isempty(tileRun) || k < tileRun.first || k > tileRun.last
     values = arrayfun(@(t) prod(diff(t.part, 1, 2) + 1), tiles) * model.O;
     last = k;
-    while last < numel(tiles) && sum(values(k:last + 1)) <= batch_values(search)
+    while last < numel(tiles) && sum(values(k:last + 1)) <= run_values(search)
       last = last + 1;
     end
     entries = level_entry();
     for j = k:last
-      entries(end + 1) = level_entry(model, image, shared.mean, shared.A, shared.B, tiles(j), 0); %#ok<AGROW>
+      if isfield(shared, 'entries') && ~isempty(shared.entries{j})
+        entries(end + 1) = shared.entries{j}; %#ok<AGROW>
+      else
+        entries(end + 1) = level_entry(model, image, shared.mean, shared.A, shared.B, tiles(j), 0); %#ok<AGROW>
+      end
     end
     [T, C, D] = score_level_entries(model, search, entries, floors(k:last));
     tileRun = struct('first', k, 'last', last, 'maps', {cell(1, numel(entries))});
@@ -133,6 +142,15 @@ function [maps, tileRun] = computed_maps(model, search, image, scale, tiles, k, 
     end
   end
   maps = tileRun.maps{k - tileRun.first + 1};
+end
+
+function n = run_values(search)
+  % The most filter map values of a run of tiles: twice a batch's, eight
+  % tiles of 1024 x 1024 at 8 orientations, enough to give every worker
+  % a tile at 8 threads, in memory bounded by the run (its padded images
+  % and maps). The run's size changes which thread scores a tile, never
+  % its bits.
+  n = 2 * batch_values(search);
 end
 
 function n = kept_values()

@@ -58,7 +58,8 @@ function compact_written_arrays_are_refused()
     'joint_pursuit', pursuit_args(), 22, eye(5, 'single'), 'argument 22 (commonCanvas) is a diagonal';
     'oriented_energy', {2, 2, 0, 1, 1, zeros(2), 1, 1, {zeros(2, 'single')}}, 9, {eye(2, 'single')}, 'argument 9 (energyMaps), cell 1, is a diagonal';
     'window_statistics', {3, 3, 2, 2, 1, 1, 1, 1, rand(3), rand(2), zeros(3), zeros(3)}, 12, eye(3), 'argument 12 (spreadMap) is a diagonal';
-    'score_levels', score_levels_args([9 9 3 3 2 3 0 0 0.2 0.3], 2), 39, {eye(3)}, 'argument 39 (spreadMaps), cell 1, is a diagonal'};
+    'score_levels', score_levels_args([9 9 3 3 2 3 0 0 0.2 0.3], 2), 39, {eye(3)}, 'argument 39 (spreadMaps), cell 1, is a diagonal';
+    'largest_local_means', {1, 0, 1, 1, 1, 1, 1, 3, [3 3 3], [3 3 3], {rand(3), rand(3), rand(3)}, zeros(3, 1)}, 12, eye(3), 'argument 12 (largestMeans) is a diagonal'};
   % Every plug-in writes in place, so every one has a case; those this
   % build left out (plugin_names) are not called.
   missing = setdiff(plugin_names(), cases(:, 1));

@@ -13,7 +13,7 @@ function tests = test_no_growth()
            @equalize_f32_stays_flat, @equalize_f64_stays_flat, @saturate_stays_flat, ...
            @bin_tally_stays_flat, @rotate_crop_stays_flat, @mirror_columns_stays_flat, ...
            @joint_pursuit_stays_flat, @oriented_energy_stays_flat, @window_statistics_stays_flat, ...
-           @score_levels_stays_flat, ...
+           @score_levels_stays_flat, @largest_local_means_stays_flat, ...
            @every_plugin_is_measured};
 end
 
@@ -183,6 +183,21 @@ function score_levels_stays_flat()
   shared = valid; maps = shared{39}; maps{2} = maps{1}; shared{39} = maps;
   past = valid; past{28}(1) = 29;             % kept rows past the level
   check_flat('score_levels', valid, {shared, past});
+end
+
+function largest_local_means_stays_flat()
+  % Three images through the tiles' transforms (the plug-in's buffers and
+  % arenas, the plans and spectra kept between calls), one too small for
+  % its windows.
+  rand('seed', 11);
+  h = 4; O = 4;
+  taps = (2 * h + 1)^2 * O;
+  padded = {rand(30 + 2 * h, 28 + 2 * h), rand(14 + 2 * h, 20 + 2 * h), rand(5 + 2 * h, 6 + 2 * h)};
+  valid = {O, h, 1, rand(taps, 1), rand(taps, 1), 1, 2, 3, cellfun(@rows, padded), cellfun(@columns, padded), ...
+           padded, zeros(1, 3)};
+  shared = valid; shared{12} = shared{9};     % the output written over an input
+  border = valid; border{9}(2) = 2 * h;       % an image all border
+  check_flat('largest_local_means', valid, {shared, border});
 end
 
 % ---- the check ----

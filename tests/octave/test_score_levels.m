@@ -12,8 +12,8 @@ function tests = test_score_levels()
     tests = {@level_by_level_stands_in};
     return;
   end
-  tests = {@levels_as_level_scores_computes_them, @a_large_level_across_calls, @detections_as_without_the_plugin, ...
-           @same_bits_at_every_thread_count, @bad_calls, @help_is_found};
+  tests = {@levels_as_level_scores_computes_them, @a_large_level_across_calls, @floors_as_level_maps_finds_them, ...
+           @detections_as_without_the_plugin, @same_bits_at_every_thread_count, @bad_calls, @help_is_found};
 end
 
 function image = photograph()
@@ -104,7 +104,8 @@ function a_large_level_across_calls()
   % the largest levels of a large photograph are) is left to level_scores,
   % which takes its tiles from the plug-in a run at a time with the floors
   % it found first: its maxima are those of the level-by-level calls, bit
-  % for bit.
+  % for bit. With the smaller batch the runs hold one tile or two, and
+  % only the first tiles' padded images are kept from the first pass.
   [model, scene] = template_example();
   scene = [scene, fliplr(scene); flipud(scene), scene];
   cases = {  % model, normalize, angles
@@ -115,15 +116,57 @@ function a_large_level_across_calls()
     m = variant(model, cases{c, 1});
     search = search_of(m, cases{c, 2}, 0.5, cases{c, 3}, 50);
     [lm, ln] = level_resampling(m, rows(scene), columns(scene), 0.6);
-    search.batchValues = ceil(lm * ln * m.O / 3);   % the level's tiles in three runs or more
-    maps = batched_level_maps(m, search, scene, [0.6 1]);
-    if ~isequal(maps, {[]})
-      error('case %d: the large level was batched', c);
+    want = without_plugins({'score_levels', 'largest_local_means'}, @() level_scores(m, search, scene, 0.6));
+    tiles = tiles_of(m, search, scene, 0.6);
+    tile = prod(diff(tiles(1).part, 1, 2) + 1 + 2 * m.h);  % a tile's padded image
+    % The level's tiles in three runs or more; in runs of one tile, the
+    % first two tiles' padded images kept.
+    for batch = [ceil(lm * ln * m.O / 3), 5 * tile]
+      search.batchValues = batch;
+      maps = batched_level_maps(m, search, scene, [0.6 1]);
+      if ~isequal(maps, {[]})
+        error('case %d: the large level was batched', c);
+      end
+      got = level_scores(m, search, scene, 0.6);
+      if ~isequal(got, want) || sum(cellfun(@rows, got.peaks)) == 0
+        error('case %d (%s), batch %d: the level differs from the level-by-level calls', c, cases{c, 1}, batch);
+      end
     end
-    want = without_plugins({'score_levels'}, @() level_scores(m, search, scene, 0.6));
-    got = level_scores(m, search, scene, 0.6);
-    if ~isequal(got, want) || sum(cellfun(@rows, got.peaks)) == 0
-      error('case %d (%s): the level differs from the level-by-level calls', c, cases{c, 1});
+  end
+end
+
+function [tiles, shared] = tiles_of(model, search, image, scale)
+  % The tiles of a level and what they share, as level_scores makes them.
+  [r, c] = size(image);
+  [m, n, A, B] = level_resampling(model, r, c, scale);
+  rows = model.refX:m - model.size(1) + model.refX;
+  cols = model.refY:n - model.size(2) + model.refY;
+  tiles = level_tiles(model, search.turned, rows, cols, m, n, search.tileSize);
+  shared = struct('A', A, 'B', B, 'm', m, 'n', n, 'mean', mean(image(:)), 'floorFraction', model.floorFraction, ...
+                  'keep', false);
+end
+
+function floors_as_level_maps_finds_them()
+  % A tiled level's floor fractions from largest_local_means, in one call
+  % and in runs of one or two tiles (a small batch), at one and at eight
+  % threads, and from level_maps tile by tile: the same bits.
+  [model, scene] = template_example();
+  scene = [scene, fliplr(scene); flipud(scene), scene];
+  search = search_of(model, false, 0.5, 0, 40);
+  [tiles, shared] = tiles_of(model, search, scene, 0.6);
+  want = without_plugins({'largest_local_means'}, @() level_floors(model, search, scene, 0.6, tiles, shared));
+  if numel(tiles) < 4 || numel(unique(want)) < 3
+    error('%d tiles, %d floors: the level would not show a tile''s floor out of place', numel(tiles), numel(unique(want)));
+  end
+  old = getenv('KERNELS_THREADS');
+  back = onCleanup(@() setenv('KERNELS_THREADS', old));
+  tile = prod(diff(tiles(1).part, 1, 2) + 1 + 2 * model.h);
+  for batch = {Inf, 3 * tile}                       % 3 tiles' singles: runs of one tile or two
+    search.batchValues = batch{1};
+    for threads = {'1', '8'}
+      setenv('KERNELS_THREADS', threads{1});
+      got = level_floors(model, search, scene, 0.6, tiles, shared);
+      assert_bits(got, want, sprintf('batch of %g values, %s threads', batch{1}, threads{1}));
     end
   end
 end
@@ -208,6 +251,7 @@ end
 
 function help_is_found()
   check_help('score_levels', 'SCORE_LEVELS(O, H, NS');
+  check_help('largest_local_means', 'LARGEST_LOCAL_MEANS(O, H, NS');
 end
 
 function level_by_level_stands_in()

@@ -305,7 +305,10 @@ function local_maxima_match_the_plain_form()
   % Maps of every thin and square shape, single and double, with plateaus
   % (ties between neighbours), NaN, -Inf and Inf: the same maxima, scores
   % and positions, bit for bit, as the plain two passes on the map's own
-  % shape (ref_local_maxima).
+  % shape (ref_local_maxima), with the scores' centre and spread 0.25 and
+  % 1.5, and 0 and 1 (the scores are then the map's values). Thresholds of
+  % 1.6 and 2.6 leave few positions above them (the tops of the plateaus
+  % and Inf), so that only those are compared with their neighbours.
   cases = {  % rows, columns, class, threshold
     1, 1, 'single', -Inf;
     1, 9, 'single', -Inf;
@@ -318,18 +321,27 @@ function local_maxima_match_the_plain_form()
     57, 64, 'single', -Inf;
     64, 57, 'single', 0.5;
     0, 0, 'single', -Inf;
-    0, 4, 'double', -Inf};
+    0, 4, 'double', -Inf;
+    1, 1, 'single', 1.6;
+    1, 30, 'single', 1.6;
+    30, 1, 'double', 1.6;
+    2, 40, 'single', 1.6;
+    57, 64, 'single', 1.6;
+    64, 57, 'double', 1.6};
+  scoring = [0.25 1.5; 0 1];  % centre, spread
+  cases = [[cases; cases], num2cell(kron(scoring, ones(rows(cases), 1)))];
+  cases(end / 2 + 1:end, 4) = num2cell([cases{end / 2 + 1:end, 4}] + 1);
   rand('state', 12);
   for k = 1:size(cases, 1)
-    [m, n, type, threshold] = cases{k, :};
+    [m, n, type, threshold, centre, spread] = cases{k, :};
     S = cast(round(rand(m, n) * 6) / 2, type);       % many ties
     S(rand(m, n) < 0.1) = NaN;
     S(rand(m, n) < 0.05) = -Inf;
     S(rand(m, n) < 0.02) = Inf;
     want = cell(1, 4);
     got = cell(1, 4);
-    [want{:}] = ref_local_maxima(S, 0.25, 1.5, threshold);
-    [got{:}] = local_maxima(S, 0.25, 1.5, threshold);
+    [want{:}] = ref_local_maxima(S, centre, spread, threshold);
+    [got{:}] = local_maxima(S, centre, spread, threshold);
     if ~isequal(cellfun(@size, got, 'UniformOutput', false), cellfun(@size, want, 'UniformOutput', false)) || ...
        ~isequal(bits(got), bits(want))
       error('case %d (%d x %d %s): %d maxima, the plain form finds %d', k, m, n, type, numel(got{4}), numel(want{4}));
