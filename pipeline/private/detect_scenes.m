@@ -5,7 +5,7 @@ function [dets, features] = detect_scenes(model, images, varargin)
 %   [DETS{k}, ~, FEATURES{k}] = TEMPLATE_DETECT(MODEL, IMAGES{k}, ...)
 %   gives, the same bits, with TEMPLATE_DETECT's checks of the model, the
 %   images and the options. The levels of all the images go to the
-%   plug-in SCORE_LEVELS in batches of up to 2^27 filter map values
+%   plug-in SCORE_LEVELS in batches of up to 2^26 filter map values
 %   (SEARCH_SCENES), rather than a few levels of one image a call: the
 %   many small scenes that TEMPLATE_LEARN searches fill the threads that
 %   each scene's few levels cannot.
@@ -26,7 +26,7 @@ function [dets, features] = detect_scenes(model, images, varargin)
 end
 
 function n = scene_batch_values()
-  % 2^27 single values (512 MB) of filter maps a call: the 14 scenes of a
-  % learning round in two or three calls, in memory bounded by the batch.
-  n = 2 ^ 27;
+  % 2^26 single values (256 MB) of filter maps a call: the 14 scenes of a
+  % learning round in a few calls, in memory bounded by the batch.
+  n = 2 ^ 26;
 end
