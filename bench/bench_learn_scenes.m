@@ -3,8 +3,9 @@ function bench_learn_scenes(rounds, model)
 %   BENCH_LEARN_SCENES(ROUNDS, MODEL) makes the 14 mining scenes of the
 %   main job's learning (two of each of its seven background photographs,
 %   three training faces blended into each, as ELEMENT_WEIGHTS makes them)
-%   and searches them as a mining round does (threshold -Inf, the best 400
-%   windows, angle 0 and one orientation step either way), at
+%   and searches them as a mining round does (by the template's own score,
+%   threshold -Inf, the best 400 windows, angle 0 and one orientation step
+%   either way), at
 %   KERNELS_THREADS 1 and 8, two ways in turn:
 %     - one TEMPLATE_DETECT call per scene, each scene's levels in its own
 %       SCORE_LEVELS calls;
@@ -35,6 +36,11 @@ function bench_learn_scenes(rounds, model)
       result = run_pipeline('outDir', tempname(), 'scenes', 0, 'cascade', false, 'verbose', false);
       model = result.model;
     end
+  end
+  % A mining round searches by the template's own score: the model has no
+  % calibration yet.
+  if isfield(model, 'scoring')
+    model = rmfield(model, 'scoring');
   end
   scenes = mining_scenes(model);
   options = {'threshold', -Inf, 'maxDetections', 400, 'rotations', [-1 0 1] * pi / model.O};
