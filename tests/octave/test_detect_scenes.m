@@ -19,15 +19,6 @@ function images = scenes()
   images = {big, scene(:, 10:end), flipud(scene(5:90, :)), scene(20:28, 20:28), [scene, fliplr(scene)]};
 end
 
-function model = variant(model, which)
-  switch which
-    case 'no picture'
-      model = rmfield(model, 'appearance');
-    case 'no calibration'
-      model = rmfield(model, 'scoring');
-  end
-end
-
 function check_as_template_detect(model, images, options, label)
   % DETECT_SCENES' detections and features against template_detect's, and
   % something found, so that a difference would show.
@@ -57,7 +48,7 @@ function scenes_as_template_detect_finds_them()
     'no picture', {'threshold', -Inf, 'scales', [0.8 1 1.3]};
     'no calibration', {'rotations', [0 pi/2]}};
   for c = 1:rows(cases)
-    check_as_template_detect(variant(model, cases{c, 1}), images, cases{c, 2}, sprintf('case %d (%s)', c, cases{c, 1}));
+    check_as_template_detect(model_variant(model, cases{c, 1}), images, cases{c, 2}, sprintf('case %d (%s)', c, cases{c, 1}));
   end
   [dets, features] = detect_scenes(model, images(4), 'threshold', -Inf);
   if ~isequal(size(dets{1}), [0 7]) || ~isequal(size(features{1}), [0 3])
