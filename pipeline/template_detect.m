@@ -103,83 +103,12 @@ function [dets, info, features] = template_detect(model, image, varargin)
   template_check_model(model, caller);
   check_pixel_count(image, caller);
   image = gray_image(image, caller, 'IMAGE');
-  opts = checked_options(caller, detect_options(), varargin);
-  if isempty(opts.rotations)
-    error('template_detect:badOption', 'template_detect: option ''rotations'' must hold at least one angle');
-  end
-  if any(abs(opts.rotations) > 2 * pi)
-    error('template_detect:badOption', ['template_detect: option ''rotations'' takes angles in radians, within +-2 pi ' ...
-          '(got %s); degrees d are d * pi / 180'], mat2str(opts.rotations(:)', 4));
-  end
-  mode = score_mode(model, opts);
-  if isempty(opts.threshold)
-    opts.threshold = default_threshold(model, mode);
-  elseif ~(isnumeric(opts.threshold) && isreal(opts.threshold) && isscalar(opts.threshold) && ~isnan(opts.threshold))
-    error('template_detect:badOption', 'template_detect: option ''threshold'' must be a real number');
-  end
-  scales = opts.scales;
-  if isempty(scales)
-    scales = template_scales(model);
-  end
-  scales = sort(scales(:)');
-  [r, c] = size(image);
-  fits = arrayfun(@(s) round(r / s) >= model.size(1) && round(c / s) >= model.size(2), scales);
-  scales = scales(fits);
-  info = struct('scales', scales, 'scoring', 0, 'candidates', 0, 'total', 0);
-  dets = zeros(0, 7);
-  features = zeros(0, 3);
-  if isempty(scales)
-    info.total = toc(clock0);
-    return;
-  end
-  search = level_search(model, mode, opts);
-  perMap = max(20, 4 * min(opts.maxDetections, 1000));   % candidates kept per score map
-  % One cell per level and angle; the pool below takes them angle by
-  % angle, the scales inner, the order in which ties are broken.
-  candidates = cell(numel(scales), numel(opts.rotations));
-  found = cell(numel(scales), numel(opts.rotations));
-  pending = {};                     % maps of the next levels, a batch at a time
-  for si = 1:numel(scales)
-    t = tic;
-    if isempty(pending)
-      pending = batched_level_maps(model, search, image, scales(si:end));
-    end
-    level = level_scores(model, search, image, scales(si), pending{1});
-    pending(1) = [];
-    info.scoring = info.scoring + toc(t);
-    t = tic;
-    [candidates(si, :), found(si, :)] = level_candidates(model, level, scales(si), opts.rotations, perMap);
-    info.candidates = info.candidates + toc(t);
-  end
-  t = tic;
-  pool = cat(1, candidates{:});
-  allFeatures = cat(1, found{:});
-  if ~isempty(pool)
-    keep = suppress_overlaps(pool(:, 1:4), pool(:, 7), opts.overlap, opts.maxDetections, opts.inside);
-    dets = pool(keep, :);
-    features = allFeatures(keep, :);
-  end
-  info.candidates = info.candidates + toc(t);
+  [search, opts] = detect_search(model, caller, varargin);
+  scales = detect_scales(model, opts.scales, size(image));
+  [dets, features, info] = search_scenes(model, search, opts, {image}, {scales});
+  dets = dets{1};
+  features = features{1};
   info.total = toc(clock0);
-end
-
-function search = level_search(model, mode, opts)
-  % What every level's scoring shares (LEVEL_SCORES): the filter bank,
-  % the elements turned to each angle, and how windows are scored.
-  search.bank = model_bank(model);
-  search.turned = cell(numel(opts.rotations), 3);
-  for a = 1:numel(opts.rotations)
-    [search.turned{a, :}] = turn_elements(model, opts.rotations(a));
-  end
-  search.mode = mode;
-  hasPicture = isfield(model, 'appearance');
-  search.correlate = hasPicture && (strcmp(mode, 'calibrated') || (strcmp(mode, 'standardised') && opts.appearance > 0));
-  search.appearance = 0;
-  if strcmp(mode, 'standardised') && hasPicture
-    search.appearance = opts.appearance;
-  end
-  search.threshold = opts.threshold;
-  search.tileSize = opts.tileSize;
 end
 
 function check_pixel_count(image, caller)
@@ -190,59 +119,4 @@ function check_pixel_count(image, caller)
     error([caller ':tooLarge'], ['%s: IMAGE has %d x %d pixels, more than the %d (%.0f megapixels) that can be held; ' ...
           'cut it into parts or shrink it first'], caller, size(image, 1), size(image, 2), template_pixel_limit(), template_pixel_limit() / 1e6);
   end
-end
-
-function mode = score_mode(model, opts)
-  % Which score the windows get: the calibrated one of the model, the one
-  % standardised per score map, or (a model learned without a
-  % calibration) the template's own.
-  if opts.normalize
-    mode = 'standardised';
-  elseif isfield(model, 'scoring')
-    mode = 'calibrated';
-  else
-    mode = 'template';
-  end
-end
-
-function threshold = default_threshold(model, mode)
-  switch mode
-    case 'calibrated'
-      threshold = model.threshold;
-    case 'template'
-      threshold = model.scoreThreshold;
-    otherwise
-      threshold = 4;                        % standard deviations above the map's mean
-  end
-end
-
-function scales = template_scales(model)
-  % Object sizes from half the examples' size up to four times it, in
-  % steps of 2^(1/4) on a grid through 1, as multiples of the working size;
-  % never smaller than a third of the working size, where a photograph's
-  % levels would be enlarged more than 3 times (the cost grows with the
-  % square of the enlargement).
-  example = model.size;
-  if isfield(model, 'exampleSize')
-    example = model.exampleSize;
-  end
-  ratio = min(example(:)' ./ model.size(:)');
-  low = max(0.5 * ratio, 1 / 3);
-  high = max(4 * ratio, low);
-  steps = ceil(4 * log2(low) - 1e-9):ceil(4 * log2(high) - 1e-9);
-  scales = 2 .^ (steps / 4);
-end
-
-function bank = model_bank(model)
-  % The filter kernels the model was learned with (the overlap masks,
-  % needed only for learning, are not made). Kept between calls.
-  persistent cached key;
-  want = [model.O, model.h, model.filterAspect, model.filterScales(:)'];
-  if isempty(cached) || ~isequal(key, want)
-    b = filter_bank(model.O, model.h, 'scales', model.filterScales, 'aspect', model.filterAspect, ...
-                       'threshold', model.overlapThreshold);
-    cached = struct('O', b.O, 'h', b.h, 'kernels', {b.kernels}, 'stamps', {b.stamps});
-    key = want;
-  end
-  bank = cached;
 end

@@ -306,11 +306,7 @@ function [hit, total, features] = validation_windows(model, scenes, truth)
   % The best windows of every scene by the model's current scores, after
   % suppression: whether each is an example (HIT), and its FEATURES
   % (TEMPLATE_DETECT's third output).
-  dets = cell(1, numel(scenes));
-  found = cell(1, numel(scenes));
-  for k = 1:numel(scenes)
-    [dets{k}, ~, found{k}] = template_detect(model, scenes{k}, 'threshold', -Inf, 'maxDetections', 400);
-  end
+  [dets, found] = detect_scenes(model, scenes, 'threshold', -Inf, 'maxDetections', 400);
   [~, hit, total] = match_detections(dets, truth);
   % match_detections lists each scene's detections best first, as
   % template_detect gives them.

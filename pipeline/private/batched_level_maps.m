@@ -1,9 +1,9 @@
-function maps = batched_level_maps(model, search, image, scales)
-%BATCHED_LEVEL_MAPS  The maps of the next levels of a pyramid, from one SCORE_LEVELS call.
+function maps = batched_level_maps(model, search, images, scales, owner)
+%BATCHED_LEVEL_MAPS  The maps of the next levels of one or more pyramids, from one SCORE_LEVELS call.
 %   MAPS = BATCHED_LEVEL_MAPS(MODEL, SEARCH, IMAGE, SCALES) is a 1 x k cell
-%   for the first k >= 1 of the levels SCALES (LEVEL_SCORES' arguments):
-%   for the leading levels whose filter maps total at most BATCH_VALUES
-%   values, each level's maps tile by tile
+%   for the first k >= 1 of the levels SCALES of IMAGE (LEVEL_SCORES'
+%   arguments): for the leading levels whose filter maps total at most
+%   BATCH_VALUES values, each level's maps tile by tile
 %   (LEVEL_TILES), a 1 x tiles cell of the maps LEVEL_SCORES keeps (fields
 %   T, C, D at the tile's positions), all computed by one call of the
 %   plug-in SCORE_LEVELS: a level of one tile from its padded image, the
@@ -16,22 +16,31 @@ function maps = batched_level_maps(model, search, image, scales)
 %   bounded by its tiles. The maps hold
 %   the same bits as LEVEL_SCORES' own.
 %
-%   See also LEVEL_SCORES, LEVEL_MAPS, TEMPLATE_DETECT.
+%   MAPS = BATCHED_LEVEL_MAPS(MODEL, SEARCH, IMAGES, SCALES, OWNER) takes
+%   the levels of several images in one call: level j is IMAGES{OWNER(j)}
+%   resampled by 1/SCALES(j). A level's maps do not depend on the others
+%   in its call (each is its own padded image, and the tiles of a level
+%   share a floor with no other level's), so the levels of many small
+%   images fill the plug-in's threads where one image's few cannot.
+%
+%   See also LEVEL_SCORES, LEVEL_MAPS, SEARCH_SCENES.
   maps = {[]};
   if ~levels_batchable(model, search)
     return;
   end
+  if nargin < 5
+    images = {images};
+    owner = ones(1, numel(scales));
+  end
   limit = batch_values(search);
-  [r, c] = size(image);
   entries = level_entry();
   tileCounts = [];
   values = 0;
-  imageMean = mean(image(:));
+  imageMeans = NaN(1, numel(images));                 % each image's, once it is needed
   for k = 1:numel(scales)
+    image = images{owner(k)};
+    [r, c] = size(image);
     [m, n, A, B] = level_resampling(model, r, c, scales(k));
-    rows = model.refX:m - model.size(1) + model.refX;
-    cols = model.refY:n - model.size(2) + model.refY;
-    tiles = level_tiles(model, search.turned, rows, cols, m, n, search.tileSize);
     values = values + m * n * model.O;
     if values > limit
       % The batch is full; a first level too large for a batch by itself
@@ -42,13 +51,19 @@ function maps = batched_level_maps(model, search, image, scales)
       end
       break;
     end
+    rows = model.refX:m - model.size(1) + model.refX;
+    cols = model.refY:n - model.size(2) + model.refY;
+    tiles = level_tiles(model, search.turned, rows, cols, m, n, search.tileSize);
+    if isnan(imageMeans(owner(k)))
+      imageMeans(owner(k)) = mean(image(:));
+    end
     tileCounts(k) = numel(tiles); %#ok<AGROW>
     for t = tiles
       group = k;                                      % the tiles of a level share its floor
       if t.whole
         group = 0;
       end
-      entries(end + 1) = level_entry(model, image, imageMean, A, B, t, group); %#ok<AGROW>
+      entries(end + 1) = level_entry(model, image, imageMeans(owner(k)), A, B, t, group); %#ok<AGROW>
     end
   end
   [T, C, D] = score_level_entries(model, search, entries, model.floorFraction + zeros(1, numel(entries)));

@@ -16,8 +16,9 @@ function [weight, offset, fit] = element_weights(model, bank, train, photographs
 %   into each photograph OPTIONS.validationScenes times, from the seed
 %   OPTIONS.seed + 3) and searched by the template's own score
 %   (TEMPLATE_DETECT at its default scales, at angle 0 and one orientation
-%   step either way). Of each scene's best 400 windows after suppression,
-%   those that find an example are positives, the others negatives, less
+%   step either way; all the scenes of a round in one go, DETECT_SCENES).
+%   Of each scene's best 400 windows after suppression, those that find
+%   an example are positives, the others negatives, less
 %   the windows whose grey levels vary by less than OPTIONS.minContrast.
 %   The positives are the examples as the search meets them (resampled
 %   between the pyramid's steps, turned, taking the photograph's
@@ -56,10 +57,11 @@ function [weight, offset, fit] = element_weights(model, bank, train, photographs
     current = model;
     current.weight = weight;
     current.offset = offset;
+    [found, measured] = detect_scenes(current, scenes, 'threshold', -Inf, 'maxDetections', windows, 'rotations', angles);
     for k = 1:numel(scenes)
-      [dets, ~, measures] = template_detect(current, scenes{k}, 'threshold', -Inf, 'maxDetections', windows, 'rotations', angles);
+      dets = found{k};
       [~, hit] = match_detections({dets}, truth(k));
-      keep = measures(:, 3) >= options.minContrast;   % the window's spread of grey levels
+      keep = measured{k}(:, 3) >= options.minContrast;   % the window's spread of grey levels
       hit = hit(keep);
       if pass < options.elementRounds
         [F, levels{k}, room] = window_elements(current, bank, scenes{k}, dets(keep, :), levels{k}, room);

@@ -27,17 +27,6 @@ function image = photograph()
   end
 end
 
-function model = variant(model, which)
-  % The example model as learned, without its picture, or without its
-  % calibration (scored by the template alone).
-  switch which
-    case 'no picture'
-      model = rmfield(model, 'appearance');
-    case 'no calibration'
-      model = rmfield(model, 'scoring');
-  end
-end
-
 function search = search_of(model, normalize, appearance, angles, tileSize)
   % What template_detect hands level_scores (its level_search).
   search.bank = filter_bank(model.O, model.h, 'scales', model.filterScales, 'aspect', model.filterAspect, ...
@@ -80,7 +69,7 @@ function levels_as_level_scores_computes_them()
     'no calibration', false, 0.5, 0, Inf;
     'no picture', true, 0.5, -pi/4, 50};
   for c = 1:rows(cases)
-    m = variant(model, cases{c, 1});
+    m = model_variant(model, cases{c, 1});
     search = search_of(m, cases{c, 2}, cases{c, 3}, cases{c, 4}, cases{c, 5});
     maps = batched_level_maps(m, search, scene, scales);
     if numel(maps) ~= numel(scales) || any(cellfun(@isempty, maps))
@@ -113,7 +102,7 @@ function a_large_level_across_calls()
     'as learned', true, 0;
     'no picture', false, 0};
   for c = 1:rows(cases)
-    m = variant(model, cases{c, 1});
+    m = model_variant(model, cases{c, 1});
     search = search_of(m, cases{c, 2}, 0.5, cases{c, 3}, 50);
     [lm, ln] = level_resampling(m, rows(scene), columns(scene), 0.6);
     want = without_plugins({'score_levels', 'largest_local_means'}, @() level_scores(m, search, scene, 0.6));
@@ -188,7 +177,7 @@ function detections_as_without_the_plugin()
     big, 'as learned', {'tileSize', 60, 'threshold', -Inf};  % tiled and whole levels
     big, 'as learned', {'tileSize', 60, 'normalize', true, 'rotations', [0 pi/4]}};
   for c = 1:rows(cases)
-    m = variant(model, cases{c, 2});
+    m = model_variant(model, cases{c, 2});
     [want{1:3}] = without_plugins({'score_levels'}, @() template_detect(m, cases{c, 1}, cases{c, 3}{:}));
     [got{1:3}] = template_detect(m, cases{c, 1}, cases{c, 3}{:});
     if ~isequal(got{1}, want{1}) || ~isequal(got{3}, want{3}) || ~isequal(got{2}.scales, want{2}.scales)
