@@ -2,8 +2,9 @@
 // maps against the kernels called one after the other on it, at several
 // thread counts, with the shared job split to the smallest chunks, with any
 // number of the largest levels run alone, and with arenas too small for
-// some or all levels (their steps then run again on the calling thread);
-// and the bad calls particular to it.
+// some or all levels (their steps then run again on the calling thread),
+// with stale data in the memory kept between calls; and the bad calls
+// particular to it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/scratch_arena.h"
 #include "core/worker_pool.h"
 #include "detect/match_score.h"
 #include "detect/peak_pool.h"
@@ -368,6 +370,45 @@ TEST(ScoreLevelsAdapter, TilesWhoseFirstPartStopsFinishAgain) {
             EXPECT_EQ(ownhost::liveBlockCount(), 0u);
         }
     }
+}
+
+TEST(ScoreLevelsAdapter, MemoryKeptBetweenCallsIsNeverReadStale) {
+    // The buffers and arenas a call leaves for the next one hold its maps;
+    // filled between calls with NaNs, huge values or zeros they must not
+    // change a bit. A small call after a large one reuses the large blocks;
+    // with no memory to keep, every block comes from the host.
+    ChainArgs first(4, withTiles());
+    callAt(first, "1");
+    const auto want = first.outputs();
+    std::vector<Level> small = {pyramid()[3], pyramid()[5]};
+    ChainArgs smallFirst(4, small);
+    callAt(smallFirst, "1");
+    const auto wantSmall = smallFirst.outputs();
+    for (const char* threads : {"1", "8"}) {
+        for (unsigned char stale : {0xFF, 0x7F, 0x00}) {
+            SCOPED_TRACE(std::string(threads) + " threads, stale bytes " + std::to_string(stale));
+            ChainArgs a(4, withTiles());
+            fillKeptScratch(stale);
+            callAt(a, threads);
+            EXPECT_EQ(a.outputs(), want);
+            EXPECT_GT(keptScratchHeld(), 0u);
+            const size_t held = keptScratchHeld();
+            ChainArgs b(4, small);
+            fillKeptScratch(stale);
+            callAt(b, threads);
+            EXPECT_EQ(b.outputs(), wantSmall);
+            EXPECT_EQ(keptScratchHeld(), held);
+            EXPECT_EQ(ownhost::liveBlockCount(), 0u);
+        }
+    }
+    releaseKeptScratch();
+    setKeptScratchLimit(0);
+    ChainArgs hosted(4, withTiles());
+    callAt(hosted, "2");
+    setKeptScratchLimit(kKeptScratchBytes);
+    EXPECT_EQ(hosted.outputs(), want);
+    EXPECT_EQ(keptScratchHeld(), 0u);
+    EXPECT_EQ(ownhost::liveBlockCount(), 0u);
 }
 
 TEST(ScoreLevelsAdapter, NoLevelsWriteNothing) {
