@@ -17,6 +17,7 @@
 #include "core/round_arg.h"
 #include "detect/level_chain.h"
 #include "detect/tile_floors.h"
+#include "detect/tile_floors_fast.h"
 #include "filter/cache_hold.h"
 
 namespace {
@@ -294,7 +295,8 @@ bool scoreLevels(const ScoreLevelsCall& call) {
         float** maps = mapsOf(i, b);
         if (step == Step::Measure) {
             if (!filterLevel(call, i, maps)) return false;
-            largest[i] = largestLocalMean(maps, shapes[i].rows, shapes[i].columns, O, call.halfWindow, call.margin);
+            largest[i] = largestLocalMeanByColumns(maps, shapes[i].rows, shapes[i].columns, O, call.halfWindow,
+                                                   call.margin);
             return true;
         }
         if ((keep[i] == 0 || !fresh) && !filterLevel(call, i, maps)) return false;
