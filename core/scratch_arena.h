@@ -66,7 +66,7 @@ private:
 // that, or one the allocator cannot meet, gets null and the caller takes
 // host scratch for that call instead. Only the host's calling thread asks
 // for a block; the blocks are freed when the plug-in is unloaded.
-constexpr size_t kKeptScratchBytes = size_t(1) << 29;
+constexpr size_t kKeptScratchBytes = size_t(1) << 30;
 constexpr int32_t kKeptScratchSlots = 4;
 void* keptScratch(int32_t slot, size_t bytes);
 // What the slots hold now, in bytes.
