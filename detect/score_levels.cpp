@@ -171,7 +171,9 @@ private:
 enum : int32_t { kCallingThreadSlot = 0, kWorkersSlot = 1, kKeptEnergiesSlot = 2 };
 
 // A block for one call: the kept slot's when it holds it, else host scratch
-// that the call frees.
+// that the call frees. The host is asked for the block first either way and
+// given it back at once, so that a request it cannot meet (or one past the
+// own host's budget) raises its out-of-memory error as before.
 struct CallBlock {
     unsigned char* memory = nullptr;
     bool fromHost = false;
@@ -185,6 +187,7 @@ unsigned char* alignedBlock(unsigned char* memory) {
 
 CallBlock takeBlock(int32_t slot, int64_t bytes) {
     CallBlock b;
+    scratchFree(scratchUnfilledArray<unsigned char>(static_cast<size_t>(bytes)));
     b.memory = static_cast<unsigned char*>(keptScratch(slot, static_cast<size_t>(bytes)));
     if (b.memory == nullptr) {
         b.memory = scratchUnfilledArray<unsigned char>(static_cast<size_t>(bytes));

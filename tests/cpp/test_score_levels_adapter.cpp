@@ -413,6 +413,23 @@ TEST(ScoreLevelsAdapter, MemoryKeptBetweenCallsIsNeverReadStale) {
     EXPECT_EQ(ownhost::liveBlockCount(), 0u);
 }
 
+TEST(ScoreLevelsAdapter, KeptMemoryStillAsksTheHost) {
+    // A level whose buffers pass the host's budget raises its out-of-memory
+    // error even when the memory kept from a call before could hold them.
+    const std::vector<Level> large = {{200, 160, 3, 190, 2, 150, 0, 0, 0.2, 0.45}};
+    ChainArgs first(4, large);
+    callAt(first, "1");
+    ASSERT_GT(keptScratchHeld(), size_t(1) << 20);
+    ChainArgs again(4, large);
+    ownhost::setAllocationBudget(size_t(1) << 20);
+    setenv("KERNELS_THREADS", "1", 1);
+    expectMexError(0, again.args, "ownhost:outOfMemory");
+    unsetenv("KERNELS_THREADS");
+    ownhost::setAllocationBudget(SIZE_MAX);
+    EXPECT_EQ(ownhost::liveBlockCount(), 0u);
+    releaseKeptScratch();
+}
+
 TEST(TileFloors, LargestLocalMeanByColumnsKeepsEveryBit) {
     // Against the position-by-position sums: sizes around the window's
     // reach, one map and many, signed zeros, NaN windows, all NaN, huge
