@@ -26,8 +26,8 @@ int64_t widenedValues(const LevelShape& s);      // (m + 2 pr) (n + 2 pc)
 // `widened` values: O maps of energies (then the widened pooled maps, then
 // the level's image and its two full window maps, where they fit), O
 // pooled maps and a score map. Every buffer is written before it is read,
-// so none is filled beforehand: they may be placed in memory a call before
-// left (core/scratch_arena.h). Allocated and freed on the calling thread.
+// so none is filled beforehand: they may lie in memory that an earlier call
+// left (core/scratch_arena.h). Their block is taken on the calling thread.
 struct ChainBuffers {
     float* energy;
     float* pooled;
