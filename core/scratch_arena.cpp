@@ -1,5 +1,6 @@
 #include "core/scratch_arena.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -76,4 +77,66 @@ ScratchArenaScope::ScratchArenaScope(ScratchArena* arena) : previous_(installed)
 
 ScratchArenaScope::~ScratchArenaScope() {
     installed = previous_;
+}
+
+namespace {
+
+struct KeptSlots {
+    size_t limit = kKeptScratchBytes;
+    void* block[kKeptScratchSlots] = {};
+    size_t bytes[kKeptScratchSlots] = {};
+    size_t held() const {
+        size_t total = 0;
+        for (int32_t s = 0; s < kKeptScratchSlots; ++s) total += bytes[s];
+        return total;
+    }
+    void release(int32_t s) {
+        std::free(block[s]);
+        block[s] = nullptr;
+        bytes[s] = 0;
+    }
+    ~KeptSlots() {
+        for (int32_t s = 0; s < kKeptScratchSlots; ++s) release(s);
+    }
+};
+
+KeptSlots& keptSlots() {
+    static KeptSlots slots;
+    return slots;
+}
+
+}  // namespace
+
+void* keptScratch(int32_t slot, size_t bytes) {
+    KeptSlots& kept = keptSlots();
+    if (slot < 0 || slot >= kKeptScratchSlots) return nullptr;
+    if (bytes == 0) bytes = 1;
+    if (bytes <= kept.bytes[slot]) return kept.block[slot];
+    if (bytes > kept.limit || bytes > kept.limit - (kept.held() - kept.bytes[slot])) return nullptr;
+    kept.release(slot);
+    void* block = std::malloc(bytes);
+    if (block == nullptr) return nullptr;
+    kept.block[slot] = block;
+    kept.bytes[slot] = bytes;
+    return block;
+}
+
+size_t keptScratchHeld() {
+    return keptSlots().held();
+}
+
+void releaseKeptScratch() {
+    KeptSlots& kept = keptSlots();
+    for (int32_t s = 0; s < kKeptScratchSlots; ++s) kept.release(s);
+}
+
+void fillKeptScratch(unsigned char value) {
+    KeptSlots& kept = keptSlots();
+    for (int32_t s = 0; s < kKeptScratchSlots; ++s) {
+        if (kept.block[s] != nullptr) std::memset(kept.block[s], value, kept.bytes[s]);
+    }
+}
+
+void setKeptScratchLimit(size_t bytes) {
+    keptSlots().limit = bytes;
 }

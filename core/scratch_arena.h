@@ -55,3 +55,26 @@ public:
 private:
     ScratchArena* previous_;
 };
+
+// Memory a plug-in keeps between its calls, so that a call's large buffers
+// and arenas come from pages already touched (a fresh block costs a page
+// fault per page, every call). Taken from the C allocator, not the host's
+// (whose blocks end with the call), by slot: each slot holds one block,
+// grown when a call needs more, its contents left as the last call left
+// them. The slots together keep at most kKeptScratchBytes (or the limit a
+// test set); a request past
+// that, or one the allocator cannot meet, gets null and the caller takes
+// host scratch for that call instead. Only the host's calling thread asks
+// for a block; the blocks are freed when the plug-in is unloaded.
+constexpr size_t kKeptScratchBytes = size_t(1) << 30;
+constexpr int32_t kKeptScratchSlots = 4;
+void* keptScratch(int32_t slot, size_t bytes);
+// What the slots hold now, in bytes.
+size_t keptScratchHeld();
+// Frees every slot (tests, and a caller that wants its memory back).
+void releaseKeptScratch();
+// For tests only: sets every byte of the blocks held to `value`, as stale
+// data a call must never read before writing it.
+void fillKeptScratch(unsigned char value);
+// For tests only: the most the slots may hold (kKeptScratchBytes by default).
+void setKeptScratchLimit(size_t bytes);

@@ -1,6 +1,7 @@
 #include "detect/level_chain.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -36,32 +37,57 @@ int64_t widenedValues(const LevelShape& s) {
     return static_cast<int64_t>(s.widenedRows) * s.widenedColumns;
 }
 
-ChainBuffers allocateChainBuffers(const ScoreLevelsCall& call, int64_t values, int64_t widened) {
+namespace {
+
+// The buffers' parts in their block, each a whole number of 64-byte lines.
+struct ChainLayout {
+    int64_t energy, pooled, score, windowBlock, energyMaps, pooledMaps, total;  // byte offsets; total: the size
+    bool windowsInEnergy;
+};
+
+int64_t wholeLines(int64_t bytes) {
+    return (bytes + 63) / 64 * 64;
+}
+
+ChainLayout chainLayout(const ScoreLevelsCall& call, int64_t values, int64_t widened) {
     const int64_t O = call.orientationCount;
     const int64_t largest = values > widened ? values : widened;
-    ChainBuffers b;
-    b.energy = scratchUnfilledArray<float>(static_cast<size_t>(O * largest));
-    b.pooled = scratchUnfilledArray<float>(static_cast<size_t>(O * values));
-    b.score = scratchUnfilledArray<float>(static_cast<size_t>(widened));
+    ChainLayout l;
     // The energies are spent once the maps are pooled and scored.
-    const bool inEnergy = O * largest * sizeof(float) >= 3 * values * sizeof(double);
-    b.windowBlock = inEnergy ? nullptr : scratchUnfilledArray<double>(static_cast<size_t>(3 * values));
-    double* windows = inEnergy ? static_cast<double*>(static_cast<void*>(b.energy)) : b.windowBlock;
+    l.windowsInEnergy = O * largest * int64_t(sizeof(float)) >= 3 * values * int64_t(sizeof(double));
+    l.energy = 0;
+    l.pooled = l.energy + wholeLines(O * largest * int64_t(sizeof(float)));
+    l.score = l.pooled + wholeLines(O * values * int64_t(sizeof(float)));
+    l.windowBlock = l.score + wholeLines(widened * int64_t(sizeof(float)));
+    l.energyMaps = l.windowBlock + (l.windowsInEnergy ? 0 : wholeLines(3 * values * int64_t(sizeof(double))));
+    l.pooledMaps = l.energyMaps + wholeLines(O * int64_t(sizeof(float*)));
+    // 63 bytes more for the first 64-byte boundary of any block.
+    l.total = l.pooledMaps + wholeLines(O * int64_t(sizeof(float*))) + 63;
+    return l;
+}
+
+}  // namespace
+
+int64_t chainBufferBytes(const ScoreLevelsCall& call, int64_t values, int64_t widened) {
+    return chainLayout(call, values, widened).total;
+}
+
+ChainBuffers placeChainBuffers(const ScoreLevelsCall& call, int64_t values, int64_t widened, void* block) {
+    const ChainLayout l = chainLayout(call, values, widened);
+    const uintptr_t address = reinterpret_cast<uintptr_t>(block);
+    unsigned char* base = static_cast<unsigned char*>(block) + (64 - address % 64) % 64;
+    ChainBuffers b;
+    b.energy = reinterpret_cast<float*>(base + l.energy);
+    b.pooled = reinterpret_cast<float*>(base + l.pooled);
+    b.score = reinterpret_cast<float*>(base + l.score);
+    b.windowBlock = l.windowsInEnergy ? nullptr : reinterpret_cast<double*>(base + l.windowBlock);
+    double* windows = l.windowsInEnergy ? reinterpret_cast<double*>(base + l.energy) : b.windowBlock;
     b.image = windows;
     b.correlation = windows + values;
     b.spread = windows + 2 * values;
-    b.energyMaps = scratchUnfilledArray<float*>(static_cast<size_t>(O));
-    b.pooledMaps = scratchUnfilledArray<float*>(static_cast<size_t>(O));
+    b.energyMaps = reinterpret_cast<float**>(base + l.energyMaps);
+    b.pooledMaps = reinterpret_cast<float**>(base + l.pooledMaps);
     return b;
-}
-
-void freeChainBuffers(ChainBuffers& b) {
-    scratchFree(b.pooledMaps);
-    scratchFree(b.energyMaps);
-    if (b.windowBlock != nullptr) scratchFree(b.windowBlock);
-    scratchFree(b.score);
-    scratchFree(b.pooled);
-    scratchFree(b.energy);
 }
 
 namespace {

@@ -26,7 +26,8 @@ int64_t widenedValues(const LevelShape& s);      // (m + 2 pr) (n + 2 pc)
 // `widened` values: O maps of energies (then the widened pooled maps, then
 // the level's image and its two full window maps, where they fit), O
 // pooled maps and a score map. Every buffer is written before it is read,
-// so none is filled beforehand. Allocated and freed on the calling thread.
+// so none is filled beforehand: they may lie in memory that an earlier call
+// left (core/scratch_arena.h). Their block is taken on the calling thread.
 struct ChainBuffers {
     float* energy;
     float* pooled;
@@ -38,8 +39,10 @@ struct ChainBuffers {
     float** energyMaps;  // O pointers into energy
     float** pooledMaps;  // O pointers into pooled
 };
-ChainBuffers allocateChainBuffers(const ScoreLevelsCall& call, int64_t values, int64_t widened);
-void freeChainBuffers(ChainBuffers& buffers);
+// The bytes the buffers take in one block, and the buffers placed in a
+// block of that many bytes (every buffer on a 64-byte boundary inside).
+int64_t chainBufferBytes(const ScoreLevelsCall& call, int64_t values, int64_t widened);
+ChainBuffers placeChainBuffers(const ScoreLevelsCall& call, int64_t values, int64_t widened, void* block);
 
 // Runs the chain on level `level` up to the template's scores and writes
 // them. False when FFTW could not be given the memory for its transforms.

@@ -17,6 +17,7 @@
 #include "core/round_arg.h"
 #include "detect/level_chain.h"
 #include "detect/tile_floors.h"
+#include "detect/tile_floors_fast.h"
 #include "filter/cache_hold.h"
 
 namespace {
@@ -166,6 +167,40 @@ private:
     bool finished_ = false;
 };
 
+// The slots of the memory kept between calls (core/scratch_arena.h).
+enum : int32_t { kCallingThreadSlot = 0, kWorkersSlot = 1, kKeptEnergiesSlot = 2 };
+
+// A block for one call: the kept slot's when it holds it, else host scratch
+// that the call frees. The host is asked for the block first either way and
+// given it back at once, so that a request it cannot meet (or one past the
+// own host's budget) raises its out-of-memory error as before.
+struct CallBlock {
+    unsigned char* memory = nullptr;
+    bool fromHost = false;
+};
+
+// The first 64-byte boundary in a block (which has 63 bytes to spare).
+unsigned char* alignedBlock(unsigned char* memory) {
+    const uintptr_t address = reinterpret_cast<uintptr_t>(memory);
+    return memory + (64 - address % 64) % 64;
+}
+
+CallBlock takeBlock(int32_t slot, int64_t bytes) {
+    CallBlock b;
+    scratchFree(scratchUnfilledArray<unsigned char>(static_cast<size_t>(bytes)));
+    b.memory = static_cast<unsigned char*>(keptScratch(slot, static_cast<size_t>(bytes)));
+    if (b.memory == nullptr) {
+        b.memory = scratchUnfilledArray<unsigned char>(static_cast<size_t>(bytes));
+        b.fromHost = true;
+    }
+    return b;
+}
+
+void giveBack(CallBlock& b) {
+    if (b.fromHost && b.memory != nullptr) scratchFree(b.memory);
+    b = CallBlock();
+}
+
 }  // namespace
 
 void setArenaBytes(int64_t bytes) {
@@ -241,7 +276,9 @@ bool scoreLevels(const ScoreLevelsCall& call) {
         keptAt[i] = keptValues;
         if (keep[i] != 0) keptValues += levelValues(shapes[i]) * O;
     }
-    float* kept = keptValues > 0 ? scratchUnfilledArray<float>(static_cast<size_t>(keptValues)) : nullptr;
+    CallBlock keptBlock;
+    if (keptValues > 0) keptBlock = takeBlock(kKeptEnergiesSlot, keptValues * int64_t(sizeof(float)) + 63);
+    float* kept = keptValues > 0 ? reinterpret_cast<float*>(alignedBlock(keptBlock.memory)) : nullptr;
     float** tileMaps = scratchUnfilledArray<float*>(static_cast<size_t>(N) * O);
     double* largest = scratchUnfilledArray<double>(static_cast<size_t>(N));
     double* floors = scratchUnfilledArray<double>(static_cast<size_t>(N));
@@ -261,7 +298,8 @@ bool scoreLevels(const ScoreLevelsCall& call) {
         float** maps = mapsOf(i, b);
         if (step == Step::Measure) {
             if (!filterLevel(call, i, maps)) return false;
-            largest[i] = largestLocalMean(maps, shapes[i].rows, shapes[i].columns, O, call.halfWindow, call.margin);
+            largest[i] = largestLocalMeanByColumns(maps, shapes[i].rows, shapes[i].columns, O, call.halfWindow,
+                                                   call.margin);
             return true;
         }
         if ((keep[i] == 0 || !fresh) && !filterLevel(call, i, maps)) return false;
@@ -276,15 +314,16 @@ bool scoreLevels(const ScoreLevelsCall& call) {
     // then comes from pages already touched.
     bool ok = true;
     ChainBuffers mine = {};
-    unsigned char* hereMemory = nullptr;
+    CallBlock hereMemory;
     ScratchArena here(nullptr, 0);
     auto makeMine = [&] {
-        if (hereMemory != nullptr) return;
-        mine = allocateChainBuffers(call, values, widened);
+        if (hereMemory.memory != nullptr) return;
         int64_t bytes = 0;
         for (int32_t j = 0; j < N; ++j) bytes = std::max(bytes, arenaBytes(call, shapes[j], threads));
-        hereMemory = scratchUnfilledArray<unsigned char>(static_cast<size_t>(bytes));
-        here = ScratchArena(hereMemory, static_cast<size_t>(bytes));
+        const int64_t bufferBytes = chainBufferBytes(call, values, widened);
+        hereMemory = takeBlock(kCallingThreadSlot, bufferBytes + bytes);
+        mine = placeChainBuffers(call, values, widened, hereMemory.memory);
+        here = ScratchArena(hereMemory.memory + bufferBytes, static_cast<size_t>(bytes));
     };
     auto runHere = [&](Step step, int32_t i) {
         makeMine();
@@ -309,16 +348,18 @@ bool scoreLevels(const ScoreLevelsCall& call) {
         jobArena = std::max(jobArena, arenaBytes(call, s, 1));
     }
     ChainBuffers* buffers = nullptr;
-    unsigned char** arenaMemory = nullptr;
+    CallBlock workerMemory;
     ScratchArena* arenas = nullptr;
     if (shared > 0) {
         buffers = scratchArray<ChainBuffers>(static_cast<size_t>(workers));
-        arenaMemory = scratchArray<unsigned char*>(static_cast<size_t>(workers));
         arenas = scratchArray<ScratchArena>(static_cast<size_t>(workers));
+        const int64_t bufferBytes = chainBufferBytes(call, jobValues, jobWidened);
+        const int64_t perWorker = bufferBytes + jobArena;
+        workerMemory = takeBlock(kWorkersSlot, perWorker * workers);
         for (int32_t w = 0; w < workers; ++w) {
-            buffers[w] = allocateChainBuffers(call, jobValues, jobWidened);
-            arenaMemory[w] = scratchUnfilledArray<unsigned char>(static_cast<size_t>(jobArena));
-            arenas[w] = ScratchArena(arenaMemory[w], static_cast<size_t>(jobArena));
+            unsigned char* memory = workerMemory.memory + perWorker * w;
+            buffers[w] = placeChainBuffers(call, jobValues, jobWidened, memory);
+            arenas[w] = ScratchArena(memory + bufferBytes, static_cast<size_t>(jobArena));
         }
     }
     // At most three steps per shared level.
@@ -437,22 +478,15 @@ bool scoreLevels(const ScoreLevelsCall& call) {
     scratchFree(outcome);
     scratchFree(tasks);
     if (shared > 0) {
-        for (int32_t w = workers - 1; w >= 0; --w) {
-            scratchFree(arenaMemory[w]);
-            freeChainBuffers(buffers[w]);
-        }
+        giveBack(workerMemory);
         scratchFree(arenas);
-        scratchFree(arenaMemory);
         scratchFree(buffers);
     }
-    if (hereMemory != nullptr) {
-        scratchFree(hereMemory);
-        freeChainBuffers(mine);
-    }
+    giveBack(hereMemory);
     scratchFree(floors);
     scratchFree(largest);
     scratchFree(tileMaps);
-    if (kept != nullptr) scratchFree(kept);
+    giveBack(keptBlock);
     scratchFree(keptAt);
     scratchFree(keep);
     scratchFree(groupLead);

@@ -103,7 +103,7 @@ bool windowStatistics(const WindowStatisticsCall& call) {
     const int64_t columnChunks = (L.n + kColumnsPerChunk - 1) / kColumnsPerChunk;
     // The tables asked for, each a block of its own.
     const auto table = [&](bool wanted) {
-        return wanted ? scratchArray<double>(static_cast<size_t>(tableValues)) : nullptr;
+        return wanted ? scratchUnfilledArray<double>(static_cast<size_t>(tableValues)) : nullptr;
     };
     const SumTables sums = {table(withCorrelation), table(withCorrelation), table(withSpread), table(withSpread)};
     double* products = withCorrelation ? scratchArray<double>(static_cast<size_t>(L.W1 * L.W2)) : nullptr;

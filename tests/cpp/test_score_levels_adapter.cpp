@@ -2,8 +2,9 @@
 // maps against the kernels called one after the other on it, at several
 // thread counts, with the shared job split to the smallest chunks, with any
 // number of the largest levels run alone, and with arenas too small for
-// some or all levels (their steps then run again on the calling thread);
-// and the bad calls particular to it.
+// some or all levels (their steps then run again on the calling thread),
+// with stale data in the memory kept between calls; and the bad calls
+// particular to it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,10 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "core/scratch_arena.h"
 #include "core/worker_pool.h"
 #include "detect/match_score.h"
 #include "detect/peak_pool.h"
 #include "detect/score_levels.h"
+#include "detect/tile_floors.h"
+#include "detect/tile_floors_fast.h"
 #include "equalize/equalize_local_energy.h"
 #include "filter/oriented_energy.h"
 #include "filter/window_statistics.h"
@@ -366,6 +370,104 @@ TEST(ScoreLevelsAdapter, TilesWhoseFirstPartStopsFinishAgain) {
             const int32_t sharedTiles = alone == 0 ? 3 : 2;  // the third largest level is a tile
             EXPECT_EQ(levelsRunAgain(), 2 * sharedTiles);   // their first and second parts
             EXPECT_EQ(ownhost::liveBlockCount(), 0u);
+        }
+    }
+}
+
+TEST(ScoreLevelsAdapter, MemoryKeptBetweenCallsIsNeverReadStale) {
+    // The buffers and arenas a call leaves for the next one hold its maps;
+    // filled between calls with NaNs, huge values or zeros they must not
+    // change a bit. A small call after a large one reuses the large blocks;
+    // with no memory to keep, every block comes from the host.
+    ChainArgs first(4, withTiles());
+    callAt(first, "1");
+    const auto want = first.outputs();
+    std::vector<Level> small = {pyramid()[3], pyramid()[5]};
+    ChainArgs smallFirst(4, small);
+    callAt(smallFirst, "1");
+    const auto wantSmall = smallFirst.outputs();
+    for (const char* threads : {"1", "8"}) {
+        for (unsigned char stale : {0xFF, 0x7F, 0x00}) {
+            SCOPED_TRACE(std::string(threads) + " threads, stale bytes " + std::to_string(stale));
+            ChainArgs a(4, withTiles());
+            fillKeptScratch(stale);
+            callAt(a, threads);
+            EXPECT_EQ(a.outputs(), want);
+            EXPECT_GT(keptScratchHeld(), 0u);
+            const size_t held = keptScratchHeld();
+            ChainArgs b(4, small);
+            fillKeptScratch(stale);
+            callAt(b, threads);
+            EXPECT_EQ(b.outputs(), wantSmall);
+            EXPECT_EQ(keptScratchHeld(), held);
+            EXPECT_EQ(ownhost::liveBlockCount(), 0u);
+        }
+    }
+    releaseKeptScratch();
+    setKeptScratchLimit(0);
+    ChainArgs hosted(4, withTiles());
+    callAt(hosted, "2");
+    setKeptScratchLimit(kKeptScratchBytes);
+    EXPECT_EQ(hosted.outputs(), want);
+    EXPECT_EQ(keptScratchHeld(), 0u);
+    EXPECT_EQ(ownhost::liveBlockCount(), 0u);
+}
+
+TEST(ScoreLevelsAdapter, KeptMemoryStillAsksTheHost) {
+    // A level whose buffers pass the host's budget raises its out-of-memory
+    // error even when the memory kept from a call before could hold them.
+    const std::vector<Level> large = {{200, 160, 3, 190, 2, 150, 0, 0, 0.2, 0.45}};
+    ChainArgs first(4, large);
+    callAt(first, "1");
+    ASSERT_GT(keptScratchHeld(), size_t(1) << 20);
+    ChainArgs again(4, large);
+    ownhost::setAllocationBudget(size_t(1) << 20);
+    setenv("KERNELS_THREADS", "1", 1);
+    expectMexError(0, again.args, "ownhost:outOfMemory");
+    unsetenv("KERNELS_THREADS");
+    ownhost::setAllocationBudget(SIZE_MAX);
+    EXPECT_EQ(ownhost::liveBlockCount(), 0u);
+    releaseKeptScratch();
+}
+
+TEST(TileFloors, LargestLocalMeanByColumnsKeepsEveryBit) {
+    // Against the position-by-position sums: sizes around the window's
+    // reach, one map and many, signed zeros, NaN windows, all NaN, huge
+    // values, and sums over the maps that cancel (another order of the maps
+    // gives another sum).
+    struct Case {
+        int32_t m, n, O, halfWindow, margin;
+        const char* values;
+    };
+    const Case cases[] = {{9, 7, 4, 2, 1, "mixed"},  {5, 5, 4, 2, 0, "mixed"},     {4, 9, 4, 2, 0, "mixed"},
+                          {33, 21, 16, 3, 2, "mixed"}, {17, 30, 1, 1, 0, "mixed"}, {12, 11, 0, 1, 1, "mixed"},
+                          {10, 12, 3, 1, 1, "zeros"},  {14, 9, 5, 2, 1, "nan"},    {8, 8, 2, 1, 0, "all nan"},
+                          {25, 19, 7, 2, 1, "huge"},   {11, 13, 6, 1, 1, "cancel"}, {9, 9, 3, 1, 0, "-0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.m) + " x " + std::to_string(c.n) + ", " + std::to_string(c.O) + " maps, " +
+                     c.values);
+        const std::string kind = c.values;
+        std::vector<std::vector<float>> maps(static_cast<size_t>(c.O), std::vector<float>(size_t(c.m) * c.n));
+        std::vector<const float*> pointers;
+        for (int32_t o = 0; o < c.O; ++o) {
+            for (int32_t k = 0; k < c.m * c.n; ++k) {
+                float v = static_cast<float>(std::sin(0.37 * k + 1.3 * o) * (1 + (k * 7 + o) % 11));
+                if (kind == "zeros") v = (k + o) % 2 ? 0.0f : -0.0f;
+                if (kind == "nan" && k % 13 == 5 && o == 1) v = std::numeric_limits<float>::quiet_NaN();
+                if (kind == "all nan") v = std::numeric_limits<float>::quiet_NaN();
+                if (kind == "huge") v = (k + o) % 3 ? 3e37f * static_cast<float>((k % 5) - 2) : 1e-30f * k;
+                if (kind == "cancel") v = o % 3 == 2 ? 1.0f + 0.25f * (k % 4) : (o % 3 == 0 ? 1e20f : -1e20f);
+                if (kind == "-0") v = -0.0f;
+                maps[size_t(o)][size_t(k)] = v;
+            }
+            pointers.push_back(maps[size_t(o)].data());
+        }
+        const double want = largestLocalMean(pointers.data(), c.m, c.n, c.O, c.halfWindow, c.margin);
+        const double got = largestLocalMeanByColumns(pointers.data(), c.m, c.n, c.O, c.halfWindow, c.margin);
+        if (std::isnan(want)) {
+            EXPECT_TRUE(std::isnan(got)) << got;
+        } else {
+            EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0) << want << " against " << got;
         }
     }
 }

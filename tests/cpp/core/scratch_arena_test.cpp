@@ -1,7 +1,9 @@
 // The scratch arena: blocks zero-filled (unless asked otherwise) on 64-byte
 // boundaries, a full arena throws, given-back space is taken again once the
 // blocks above it are given back, and scratchCalloc / scratchFree go to the
-// arena installed on the thread, and to the host again once it is removed.
+// arena installed on the thread, and to the host again once it is removed;
+// the memory kept between calls: a slot's block reused while it is large
+// enough, grown past it, null past the limit, freed on request.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -74,6 +76,38 @@ TEST(ScratchArena, InstalledArenaServesTheScratchCalls) {
     EXPECT_EQ(ownhost::liveBlockCount(), hostBlocks + 1);
     scratchFree(z);
     EXPECT_EQ(ownhost::liveBlockCount(), hostBlocks);
+}
+
+TEST(KeptScratch, SlotsReusedGrownAndBounded) {
+    releaseKeptScratch();
+    setKeptScratchLimit(1 << 20);
+    unsigned char* a = static_cast<unsigned char*>(keptScratch(0, 1000));
+    ASSERT_NE(a, nullptr);
+    std::memset(a, 7, 1000);
+    EXPECT_EQ(keptScratch(0, 600), a);  // large enough: the same block, as left
+    EXPECT_EQ(a[599], 7);
+    EXPECT_EQ(keptScratchHeld(), 1000u);
+    unsigned char* b = static_cast<unsigned char*>(keptScratch(1, 4000));
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(b, a);
+    EXPECT_EQ(keptScratchHeld(), 5000u);
+    fillKeptScratch(0xCD);
+    EXPECT_EQ(a[999], 0xCD);
+    EXPECT_EQ(b[3999], 0xCD);
+    unsigned char* grown = static_cast<unsigned char*>(keptScratch(0, 3000));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(keptScratchHeld(), 7000u);
+    // Past the limit, with what the other slots hold: null, and nothing let go.
+    EXPECT_EQ(keptScratch(2, (1 << 20) - 6999), nullptr);
+    EXPECT_EQ(keptScratch(0, (1 << 20) - 3999), nullptr);
+    EXPECT_EQ(keptScratch(0, SIZE_MAX), nullptr);
+    EXPECT_EQ(keptScratchHeld(), 7000u);
+    EXPECT_NE(keptScratch(2, (1 << 20) - 7000), nullptr);  // exactly the limit
+    EXPECT_EQ(keptScratch(kKeptScratchSlots, 10), nullptr);
+    EXPECT_EQ(keptScratch(-1, 10), nullptr);
+    releaseKeptScratch();
+    EXPECT_EQ(keptScratchHeld(), 0u);
+    setKeptScratchLimit(kKeptScratchBytes);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The window statistics against sums taken window by window in long double,
-// the flat rule, the maps asked for, and the same bits at every thread count.
+// the flat rule, the maps asked for, and the same bits at every thread count;
+// the sum tables' one pass against their two passes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "core/worker_pool.h"
 #include "filter/tile_axis.h"
 #include "filter/window_statistics.h"
+#include "filter/window_sums.h"
 
 namespace {
 
@@ -251,6 +253,48 @@ TEST(WindowStatistics, SameBitsAtEveryThreadCount) {
             const size_t bytes = one.correlation.size() * sizeof(double);
             EXPECT_EQ(0, std::memcmp(one.correlation.data(), many.correlation.data(), bytes)) << threads << " threads";
             EXPECT_EQ(0, std::memcmp(one.spread.data(), many.spread.data(), bytes)) << threads << " threads";
+        }
+    }
+    setCallThreadCount(1);
+    resetParallelWorkThreshold();
+}
+
+TEST(WindowSums, OnePassHasTheBitsOfTheTwoPasses) {
+    // Sizes below, at and past a band of columns and a block of rows, one
+    // row or column, each pair of tables alone and both; the one pass gets
+    // tables of stale NaNs (it writes their zeros itself), at one thread and
+    // at several with the bands waiting on each other.
+    struct Case {
+        int32_t m, n;
+        bool plain, centred;
+    };
+    const Case cases[] = {{1, 1, true, true},      {7, 16, true, true},   {256, 17, true, true},
+                          {300, 40, true, false},  {257, 33, false, true}, {1, 50, true, true},
+                          {520, 1, true, true},    {90, 70, true, true}};
+    setParallelWorkThreshold(0);
+    for (const Case& c : cases) {
+        const int64_t m = c.m, n = c.n, values = (m + 1) * (n + 1);
+        const std::vector<double> image = randomValues(m * n, static_cast<uint32_t>(m * 31 + n), c.m % 2 == 0);
+        const double mean = 0.375;
+        std::vector<std::vector<double>> want(4, std::vector<double>(size_t(values), 0.0));
+        auto tablesOf = [&](std::vector<std::vector<double>>& t) {
+            return SumTables{c.plain ? t[0].data() : nullptr, c.plain ? t[1].data() : nullptr,
+                             c.centred ? t[2].data() : nullptr, c.centred ? t[3].data() : nullptr};
+        };
+        fillSumTablesInTwoPasses(image.data(), c.m, c.n, mean, tablesOf(want));
+        for (const int32_t threads : {1, 3, 8}) {
+            SCOPED_TRACE(std::to_string(c.m) + " x " + std::to_string(c.n) + ", " + std::to_string(threads) +
+                         " threads");
+            setCallThreadCount(threads);
+            std::vector<std::vector<double>> got(
+                4, std::vector<double>(size_t(values), std::numeric_limits<double>::quiet_NaN()));
+            fillSumTables(image.data(), c.m, c.n, mean, tablesOf(got));
+            for (int k = 0; k < 4; ++k) {
+                const bool wanted = k < 2 ? c.plain : c.centred;
+                if (!wanted) continue;
+                EXPECT_EQ(0, std::memcmp(want[k].data(), got[k].data(), size_t(values) * sizeof(double)))
+                    << "table " << k;
+            }
         }
     }
     setCallThreadCount(1);
