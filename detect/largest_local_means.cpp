@@ -55,7 +55,7 @@ bool measure(const LargestLocalMeansCall& call, int32_t i, float* energy, float*
                                        call.paddedImages[i], static_cast<int64_t>(s.rows) + 2 * call.halfWidth,
                                        call.kernelsReal, call.kernelsImag, maps};
     if (!orientedEnergy(filter)) return false;
-    call.largestMeans[i] = largestLocalMean(maps, s.rows, s.columns, O, call.halfWindow, call.margin);
+    call.largestMeans[i] = largestLocalMeanByColumns(maps, s.rows, s.columns, O, call.halfWindow, call.margin);
     return true;
 }
 

@@ -17,7 +17,6 @@
 #include "core/round_arg.h"
 #include "detect/level_chain.h"
 #include "detect/tile_floors.h"
-#include "detect/tile_floors_fast.h"
 #include "filter/cache_hold.h"
 
 namespace {

@@ -13,6 +13,13 @@
 double largestLocalMean(const float* const* maps, int32_t m, int32_t n, int32_t O, int32_t halfWindow,
                         int32_t margin);
 
+// The same value, bit for bit, with the maps summed a column at a time:
+// each position's sum over the maps is the same chain of additions in map
+// order, but the chains of a column advance side by side instead of one
+// after the other, so they no longer wait on one addition at a time.
+double largestLocalMeanByColumns(const float* const* maps, int32_t m, int32_t n, int32_t O, int32_t halfWindow,
+                                 int32_t margin);
+
 // The floor fraction of a tile whose largest local mean is `own`, in a level
 // whose largest over all its tiles is `top`: fraction * top / own where own
 // is above 0, else the fraction itself.

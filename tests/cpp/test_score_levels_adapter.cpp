@@ -20,7 +20,6 @@
 #include "detect/peak_pool.h"
 #include "detect/score_levels.h"
 #include "detect/tile_floors.h"
-#include "detect/tile_floors_fast.h"
 #include "equalize/equalize_local_energy.h"
 #include "filter/oriented_energy.h"
 #include "filter/window_statistics.h"
