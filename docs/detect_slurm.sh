@@ -24,10 +24,10 @@
 # 1024 x 1024 positions, so its memory no longer grows with the pyramid. Peak
 # resident set of one octave-cli process (GNU time's "Maximum resident set
 # size", a face model learned with template_learn's defaults, default scales,
-# one angle, one core): 0.49 GB for 512 x 512 (3.5 s), 0.78 GB for
-# 1500 x 2000 (3 Mpixel, 55 s), 0.82 GB for 4000 x 3000 (12 Mpixel, a phone
-# camera's, 245 s). Before the tiles the same photographs took 0.9, 6.4 and
-# about 13 GB. Beyond the tiles each photograph's own copies grow with its
+# one angle, one core): 0.41 GB for 512 x 512 (1.4 s), 0.77 GB for
+# 4000 x 3000 (12 Mpixel, a phone camera's, 75 s); 0.86 GB for 50 Mpixel
+# in an earlier version. Before the tiles 512 x 512 took 0.9 GB and
+# 12 Mpixel about 13 GB. Beyond the tiles each photograph's own copies grow with its
 # pixels (the decoded file, the grey doubles: about 20 bytes a pixel, 1 GB
 # for 50 Mpixel), so 4G covers photographs up to 50 Mpixel and leaves room.
 # --jobs J needs J times as much.
