@@ -224,11 +224,14 @@ struct ChainArgs {
     }
 };
 
-// A pyramid's worth of levels: one large, a widened one, small ones, one
-// smaller than the window's margin.
+// A pyramid's worth of levels: one large, two widened ones (the second
+// keeps every position: its elements read the zeros of the widening, and
+// its last row and column lie outside the search region, so they must stay
+// NaN), small ones, one smaller than the window's margin.
 std::vector<Level> pyramid() {
     return {{40, 36, 3, 34, 2, 33, 0, 0, 0.2, 0.45},  {29, 31, 2, 25, 4, 20, 0, 0, 0.1, 0.4},
-            {12, 30, 3, 8, 2, 27, 5, 0, 0.3, 0.46},   {14, 13, 3, 10, 2, 10, 0, 0, 0.0, 0.3},
+            {12, 30, 3, 8, 2, 27, 5, 0, 0.3, 0.46},   {10, 9, 1, 10, 1, 9, 3, 2, 0.2, 0.25},
+            {14, 13, 3, 10, 2, 10, 0, 0, 0.0, 0.3},
             {9, 11, 3, 5, 2, 8, 0, 0, 0.5, 0.36},     {7, 6, 3, 3, 2, 3, 0, 0, 0.2, 0.2},
             {5, 4, 3, 1, 2, 1, 0, 0, 0.2, 0.0}};
 }
@@ -381,7 +384,7 @@ TEST(ScoreLevelsAdapter, MemoryKeptBetweenCallsIsNeverReadStale) {
     ChainArgs first(4, withTiles());
     callAt(first, "1");
     const auto want = first.outputs();
-    std::vector<Level> small = {pyramid()[3], pyramid()[5]};
+    std::vector<Level> small = {pyramid()[4], pyramid()[6]};
     ChainArgs smallFirst(4, small);
     callAt(smallFirst, "1");
     const auto wantSmall = smallFirst.outputs();
