@@ -1,6 +1,7 @@
 #include "host/call_environment.h"
 
 #include "core/call_settings.h"
+#include "core/scratch_arena.h"
 #include "core/worker_pool.h"
 
 namespace {
@@ -25,8 +26,12 @@ int32_t matlabThreadCount() {
 }
 #endif
 
+// The host calls this when the plug-in is cleared (Octave keeps the library
+// loaded, so its static objects are not destroyed then): the threads stop
+// and the memory kept between calls goes back.
 void stopWorkersAtUnload() {
     stopWorkerPool();
+    releaseKeptScratch();
 }
 
 }  // namespace

@@ -405,7 +405,10 @@ TEST(ScoreLevelsAdapter, MemoryKeptBetweenCallsIsNeverReadStale) {
             EXPECT_EQ(ownhost::liveBlockCount(), 0u);
         }
     }
-    releaseKeptScratch();
+    // Clearing the plug-in stops its threads and gives the kept memory back.
+    ASSERT_GT(keptScratchHeld(), 0u);
+    ownhost::clearMex();
+    EXPECT_EQ(keptScratchHeld(), 0u);
     setKeptScratchLimit(0);
     ChainArgs hosted(4, withTiles());
     callAt(hosted, "2");
