@@ -9,7 +9,7 @@ namespace {
 
 // The largest window mean from the table I whose columns already hold the
 // running sums down each column: the sums along each row, then each
-// window's sum from four of them. Frees I.
+// window's sum from four of them.
 double largestFromColumnSums(double* I, int32_t m, int32_t n, int32_t O, int64_t w, int64_t edge) {
     const int64_t rows = static_cast<int64_t>(m) + 1;
     for (int64_t y = 1; y < n; ++y) {
@@ -27,6 +27,27 @@ double largestFromColumnSums(double* I, int32_t m, int32_t n, int32_t O, int64_t
             if (!std::isnan(mean) && (std::isnan(largest) || mean > largest)) largest = mean;
         }
     }
+    return largest;
+}
+
+// The largest local mean over the table of running sums whose columns
+// fillColumn(y, column) fills: the m sums down column y of the maps, into
+// column[0 .. m - 1] (the table's row 0 is set to 0 here).
+template <class FillColumn>
+double largestMean(int32_t m, int32_t n, int32_t O, int32_t halfWindow, int32_t margin, FillColumn fillColumn) {
+    const int64_t w = halfWindow, edge = static_cast<int64_t>(halfWindow) + margin;
+    if (m <= 2 * edge || n <= 2 * edge) return -std::numeric_limits<double>::infinity();
+    // I(x, y) for 0 <= x <= m, 0 <= y <= n: the sums over the maps' rows
+    // below x and columns below y, 0 on the first row and column.
+    const int64_t rows = static_cast<int64_t>(m) + 1;
+    double* I = scratchUnfilledArray<double>(static_cast<size_t>(rows * (n + 1)));
+    for (int64_t x = 0; x < rows; ++x) I[x] = 0.0;
+    for (int64_t y = 0; y < n; ++y) {
+        double* column = I + rows * (y + 1);
+        column[0] = 0.0;
+        fillColumn(y, column + 1);
+    }
+    const double largest = largestFromColumnSums(I, m, n, O, w, edge);
     scratchFree(I);
     return largest;
 }
@@ -35,42 +56,22 @@ double largestFromColumnSums(double* I, int32_t m, int32_t n, int32_t O, int64_t
 
 double largestLocalMean(const float* const* maps, int32_t m, int32_t n, int32_t O, int32_t halfWindow,
                         int32_t margin) {
-    const int64_t w = halfWindow, edge = static_cast<int64_t>(halfWindow) + margin;
-    if (m <= 2 * edge || n <= 2 * edge) return -std::numeric_limits<double>::infinity();
-    // I(x, y) for 0 <= x <= m, 0 <= y <= n: the sums over the maps' rows
-    // below x and columns below y, 0 on the first row and column.
-    const int64_t rows = static_cast<int64_t>(m) + 1;
-    double* I = scratchUnfilledArray<double>(static_cast<size_t>(rows * (n + 1)));
-    for (int64_t x = 0; x < rows; ++x) I[x] = 0.0;
-    for (int64_t y = 0; y < n; ++y) {
-        double* column = I + rows * (y + 1);
-        column[0] = 0.0;
+    return largestMean(m, n, O, halfWindow, margin, [&](int64_t y, double* column) {
         double down = 0.0;  // the running sum down this column
         for (int64_t x = 0; x < m; ++x) {
             double e = 0.0;
             for (int32_t o = 0; o < O; ++o) e = e + static_cast<double>(maps[o][x + static_cast<int64_t>(m) * y]);
             down = down + e;
-            column[x + 1] = down;
+            column[x] = down;
         }
-    }
-    return largestFromColumnSums(I, m, n, O, w, edge);
+    });
 }
 
 double largestLocalMeanByColumns(const float* const* maps, int32_t m, int32_t n, int32_t O, int32_t halfWindow,
                                  int32_t margin) {
-    const int64_t w = halfWindow, edge = static_cast<int64_t>(halfWindow) + margin;
-    if (m <= 2 * edge || n <= 2 * edge) return -std::numeric_limits<double>::infinity();
-    // I(x, y) for 0 <= x <= m, 0 <= y <= n: the sums over the maps' rows
-    // below x and columns below y, 0 on the first row and column.
-    const int64_t rows = static_cast<int64_t>(m) + 1;
-    double* I = scratchUnfilledArray<double>(static_cast<size_t>(rows * (n + 1)));
-    for (int64_t x = 0; x < rows; ++x) I[x] = 0.0;
-    for (int64_t y = 0; y < n; ++y) {
-        double* column = I + rows * (y + 1);
-        column[0] = 0.0;
+    return largestMean(m, n, O, halfWindow, margin, [&](int64_t y, double* e) {
         // The column's sums over the maps in its own place, from +0 as one
         // position's chain starts (0 + -0 is +0), then its running sum.
-        double* e = column + 1;
         const int64_t at = static_cast<int64_t>(m) * y;
         for (int64_t x = 0; x < m; ++x) e[x] = 0.0;
         for (int32_t o = 0; o < O; ++o) {
@@ -82,8 +83,7 @@ double largestLocalMeanByColumns(const float* const* maps, int32_t m, int32_t n,
             down = down + e[x];
             e[x] = down;
         }
-    }
-    return largestFromColumnSums(I, m, n, O, w, edge);
+    });
 }
 
 double tileFloorFraction(double fraction, double top, double own) {
