@@ -1,10 +1,12 @@
 #include "filter/energy_fourier.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "core/scratch.h"
 #include "core/worker_pool.h"
+#include "filter/energy_tiles.h"
 #include "filter/fft_plans.h"
 #include "filter/kernel_spectra.h"
 
@@ -20,6 +22,7 @@ struct Geometry {
     int32_t count1, count2;  // tiles along each axis
     int64_t realFloats;      // a real tile's buffer
     int64_t spectrumFloats;  // a half spectrum's buffer
+    int64_t wholeFloats;     // a whole spectrum's (or a complex tile's) buffer
 };
 
 // Reads tile t of the padded image, rounded to single; points past the
@@ -46,54 +49,80 @@ void loadTile(const OrientedEnergyCall& call, const Geometry& g, int64_t t, floa
 // products and sums in the same order).
 constexpr int64_t kBlock = 8;
 
-// Product of a tile's half spectrum with a kernel's, in single precision,
-// over complexCount values rounded up to whole blocks (the buffers' padding
-// holds them).
-void multiplySpectra(const float* __restrict tile, const float* __restrict kernel, int64_t complexCount,
-                     float* __restrict product) {
-    for (int64_t i = 0; i < complexCount; i += kBlock) {
-        float re[kBlock], im[kBlock];
+// product[u] = spectrum[u] * kernel[u] for count complex values, in single.
+void multiplyRun(const float* __restrict spectrum, const float* __restrict kernel, int64_t count,
+                 float* __restrict product) {
+    int64_t u = 0;
+    for (; u + kBlock <= count; u += kBlock) {
         for (int64_t j = 0; j < kBlock; ++j) {
-            const float tr = tile[2 * (i + j)], ti = tile[2 * (i + j) + 1];
-            const float kr = kernel[2 * (i + j)], ki = kernel[2 * (i + j) + 1];
-            re[j] = tr * kr - ti * ki;
-            im[j] = tr * ki + ti * kr;
+            const float sr = spectrum[2 * (u + j)], si = spectrum[2 * (u + j) + 1];
+            const float kr = kernel[2 * (u + j)], ki = kernel[2 * (u + j) + 1];
+            product[2 * (u + j)] = sr * kr - si * ki;
+            product[2 * (u + j) + 1] = sr * ki + si * kr;
         }
-        for (int64_t j = 0; j < kBlock; ++j) {
-            product[2 * (i + j)] = re[j];
-            product[2 * (i + j) + 1] = im[j];
+    }
+    for (; u < count; ++u) {
+        const float sr = spectrum[2 * u], si = spectrum[2 * u + 1], kr = kernel[2 * u], ki = kernel[2 * u + 1];
+        product[2 * u] = sr * kr - si * ki;
+        product[2 * u + 1] = sr * ki + si * kr;
+    }
+}
+
+// The product of a real tile's whole spectrum with a kernel's, in single
+// precision. The tile's spectrum is read from its half: at column v, rows
+// u < n1/2 + 1 are stored, the others are the conjugates of rows n1 - u of
+// column (n2 - v) mod n2.
+void multiplyWholeSpectrum(const Geometry& g, const float* __restrict half, const float* __restrict kernel,
+                           float* __restrict product) {
+    const int64_t n1 = g.n1, stored = n1 / 2 + 1;
+    for (int64_t v = 0; v < g.n2; ++v) {
+        const float* column = half + 2 * stored * v;
+        const float* mirror = half + 2 * stored * ((g.n2 - v) % g.n2);
+        const float* k = kernel + 2 * n1 * v;
+        float* out = product + 2 * n1 * v;
+        multiplyRun(column, k, stored, out);
+        for (int64_t u = stored; u < n1; ++u) {
+            const float sr = mirror[2 * (n1 - u)], si = -mirror[2 * (n1 - u) + 1];
+            const float kr = k[2 * u], ki = k[2 * u + 1];
+            out[2 * u] = sr * kr - si * ki;
+            out[2 * u + 1] = sr * ki + si * kr;
         }
     }
 }
 
-// out = a^2 + b^2, or out + (a^2 + b^2) when `add`.
-void squares(const float* __restrict a, const float* __restrict b, int64_t count, bool add, float* __restrict out) {
+// out = re^2 + im^2 of count interleaved complex values, or out + that when `add`.
+void squares(const float* __restrict z, int64_t count, bool add, float* __restrict out) {
     int64_t x = 0;
     if (add) {
         for (; x + kBlock <= count; x += kBlock) {
-            for (int64_t j = 0; j < kBlock; ++j) out[x + j] = out[x + j] + (a[x + j] * a[x + j] + b[x + j] * b[x + j]);
+            for (int64_t j = 0; j < kBlock; ++j) {
+                const float a = z[2 * (x + j)], b = z[2 * (x + j) + 1];
+                out[x + j] = out[x + j] + (a * a + b * b);
+            }
         }
-        for (; x < count; ++x) out[x] = out[x] + (a[x] * a[x] + b[x] * b[x]);
+        for (; x < count; ++x) out[x] = out[x] + (z[2 * x] * z[2 * x] + z[2 * x + 1] * z[2 * x + 1]);
     } else {
         for (; x + kBlock <= count; x += kBlock) {
-            for (int64_t j = 0; j < kBlock; ++j) out[x + j] = a[x + j] * a[x + j] + b[x + j] * b[x + j];
+            for (int64_t j = 0; j < kBlock; ++j) {
+                const float a = z[2 * (x + j)], b = z[2 * (x + j) + 1];
+                out[x + j] = a * a + b * b;
+            }
         }
-        for (; x < count; ++x) out[x] = a[x] * a[x] + b[x] * b[x];
+        for (; x < count; ++x) out[x] = z[2 * x] * z[2 * x] + z[2 * x + 1] * z[2 * x + 1];
     }
 }
 
-// The energy of the kept outputs of tile t for one scale: written for the
-// first scale, added to the map for the others.
-void storeEnergy(const OrientedEnergyCall& call, const Geometry& g, int64_t t, const float* a, const float* b,
-                 bool first, float* map) {
+// The energy of the kept outputs of tile t for one scale, from the complex
+// response z: written for the first scale, added to the map for the others.
+void storeEnergy(const OrientedEnergyCall& call, const Geometry& g, int64_t t, const float* z, bool first,
+                 float* map) {
     const int32_t h = call.halfWidth;
     const int64_t row0 = (t % g.count1) * g.v1, col0 = (t / g.count1) * g.v2;
     const int64_t rowsKept = call.extentX - row0 < g.v1 ? call.extentX - row0 : g.v1;
     const int64_t colsKept = call.extentY - col0 < g.v2 ? call.extentY - col0 : g.v2;
     for (int64_t y = 0; y < colsKept; ++y) {
-        const float* ay = a + 2 * h + g.n1 * (2 * h + y);
-        const float* by = b + 2 * h + g.n1 * (2 * h + y);
-        squares(ay, by, rowsKept, !first, map + row0 + static_cast<int64_t>(call.extentX) * (col0 + y));
+        const float* zy = z + 2 * (2 * h + g.n1 * (2 * h + y));
+        squares(zy, rowsKept, !first, map + row0 + static_cast<int64_t>(call.extentX) * (col0 + y));
     }
 }
 
@@ -101,7 +130,8 @@ void storeEnergy(const OrientedEnergyCall& call, const Geometry& g, int64_t t, c
 
 bool fourierEnergy(const OrientedEnergyCall& call) {
     const int32_t h = call.halfWidth, O = call.orientationCount, ns = call.scaleCount;
-    const TileAxis axis1 = tileAxis(call.extentX, h), axis2 = tileAxis(call.extentY, h);
+    const EnergyTiles tiling = energyTiles(call.extentX, call.extentY, h);
+    const TileAxis axis1 = tiling.rows, axis2 = tiling.columns;
     Geometry g;
     g.n1 = axis1.length;
     g.n2 = axis2.length;
@@ -110,8 +140,8 @@ bool fourierEnergy(const OrientedEnergyCall& call) {
     g.count1 = axis1.count;
     g.count2 = axis2.count;
     g.realFloats = alignedFloats(static_cast<int64_t>(g.n1) * g.n2);
-    g.spectrumFloats = kernelSpectrumFloats(g.n1, g.n2);
-    const int64_t complexCount = (static_cast<int64_t>(g.n1) / 2 + 1) * g.n2;
+    g.spectrumFloats = alignedFloats(2 * (static_cast<int64_t>(g.n1) / 2 + 1) * g.n2);
+    g.wholeFloats = kernelSpectrumFloats(g.n1, g.n2);
 
     TilePlans plans;
     if (!tilePlans(g.n1, g.n2, &plans)) return false;
@@ -123,10 +153,9 @@ bool fourierEnergy(const OrientedEnergyCall& call) {
     const int64_t transformWork =
         static_cast<int64_t>(g.n1) * g.n2 * static_cast<int64_t>(std::log2(static_cast<double>(g.n1) * g.n2) + 1);
     const int32_t threads = threadsForJob(groupTiles * O, groupTiles * O * ns * 2 * transformWork);
-    // The spectra of one group of tiles, then per worker a real tile and the
-    // two responses (the first real buffer also takes the tile being loaded)
-    // and a product.
-    const int64_t perWorker = 2 * g.realFloats + g.spectrumFloats;
+    // The half spectra of one group of tiles, then per worker a real tile or
+    // a whole product (transformed in place into the complex response).
+    const int64_t perWorker = std::max(g.realFloats, g.wholeFloats);
     float* block = scratchArray<float>(static_cast<size_t>(groupTiles * g.spectrumFloats + threads * perWorker +
                                                            kAlignedFloats));
     float* spectra = alignedStart(block);
@@ -138,21 +167,17 @@ bool fourierEnergy(const OrientedEnergyCall& call) {
         loadTile(call, g, first + i, tile);
         fftwf_execute_dft_r2c(plans.forward, tile, reinterpret_cast<fftwf_complex*>(spectra + i * g.spectrumFloats));
     };
-    const int64_t kernelCount = static_cast<int64_t>(O) * ns;
     auto filterTile = [&](int64_t chunk, int32_t worker) {
         const int64_t i = chunk / O, t = first + i;
         const int32_t o = static_cast<int32_t>(chunk % O);
-        float* a = workers + worker * perWorker;
-        float* b = a + g.realFloats;
-        float* product = b + g.realFloats;
+        float* product = workers + worker * perWorker;
         const float* spectrum = spectra + i * g.spectrumFloats;
         for (int32_t k = 0; k < ns; ++k) {
             const int64_t q = o + static_cast<int64_t>(O) * k;
-            multiplySpectra(spectrum, kernels + q * g.spectrumFloats, complexCount, product);
-            fftwf_execute_dft_c2r(plans.inverse, reinterpret_cast<fftwf_complex*>(product), a);
-            multiplySpectra(spectrum, kernels + (kernelCount + q) * g.spectrumFloats, complexCount, product);
-            fftwf_execute_dft_c2r(plans.inverse, reinterpret_cast<fftwf_complex*>(product), b);
-            storeEnergy(call, g, t, a, b, k == 0, call.energyMaps[o]);
+            multiplyWholeSpectrum(g, spectrum, kernels + q * g.wholeFloats, product);
+            fftwf_complex* z = reinterpret_cast<fftwf_complex*>(product);
+            fftwf_execute_dft(plans.complexInverse, z, z);
+            storeEnergy(call, g, t, product, k == 0, call.energyMaps[o]);
         }
     };
     for (; first < tiles; first += groupTiles) {

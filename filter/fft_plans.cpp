@@ -27,12 +27,17 @@ struct SizePlans {
     TilePlans plans;
 };
 
+void destroyPlans(const TilePlans& plans) {
+    if (plans.forward != nullptr) fftwf_destroy_plan(plans.forward);
+    if (plans.inverse != nullptr) fftwf_destroy_plan(plans.inverse);
+    if (plans.complexInverse != nullptr) fftwf_destroy_plan(plans.complexInverse);
+}
+
 struct PlanCache {
     std::mutex lock;
     std::deque<SizePlans> kept;
     void dropOldest() {
-        fftwf_destroy_plan(kept.front().plans.forward);
-        fftwf_destroy_plan(kept.front().plans.inverse);
+        destroyPlans(kept.front().plans);
         kept.pop_front();
     }
     ~PlanCache() {
@@ -88,19 +93,24 @@ bool tilePlans(int32_t n1, int32_t n2, TilePlans* plans) {
     }
     const int64_t realCount = alignedFloats(static_cast<int64_t>(n1) * n2);
     const int64_t spectrumCount = alignedFloats(2 * (static_cast<int64_t>(n1) / 2 + 1) * n2);
+    const int64_t wholeCount = alignedFloats(2 * static_cast<int64_t>(n1) * n2);
     float* real = static_cast<float*>(fftwf_malloc(sizeof(float) * realCount));
     float* spectrum = static_cast<float*>(fftwf_malloc(sizeof(float) * spectrumCount));
-    TilePlans made = {nullptr, nullptr};
-    if (real != nullptr && spectrum != nullptr) {
+    float* whole = static_cast<float*>(fftwf_malloc(sizeof(float) * wholeCount));
+    TilePlans made = {nullptr, nullptr, nullptr};
+    if (real != nullptr && spectrum != nullptr && whole != nullptr) {
         OneThreadPlanner oneThread;
         // FFTW's arrays are row-major: n2 rows of n1 reals is our column-major tile.
         made.forward = fftwf_plan_dft_r2c_2d(n2, n1, real, reinterpret_cast<fftwf_complex*>(spectrum), FFTW_ESTIMATE);
         made.inverse = fftwf_plan_dft_c2r_2d(n2, n1, reinterpret_cast<fftwf_complex*>(spectrum), real,
                                              FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
+        made.complexInverse = fftwf_plan_dft_2d(n2, n1, reinterpret_cast<fftwf_complex*>(whole),
+                                                reinterpret_cast<fftwf_complex*>(whole), FFTW_BACKWARD, FFTW_ESTIMATE);
     }
     fftwf_free(real);
     fftwf_free(spectrum);
-    bool kept = made.forward != nullptr && made.inverse != nullptr;
+    fftwf_free(whole);
+    bool kept = made.forward != nullptr && made.inverse != nullptr && made.complexInverse != nullptr;
     if (kept) {
         while (!cachesHeld() && cache.kept.size() >= kKeptSizes) cache.dropOldest();
         try {
@@ -110,8 +120,7 @@ bool tilePlans(int32_t n1, int32_t n2, TilePlans* plans) {
         }
     }
     if (!kept) {
-        if (made.forward != nullptr) fftwf_destroy_plan(made.forward);
-        if (made.inverse != nullptr) fftwf_destroy_plan(made.inverse);
+        destroyPlans(made);
         return false;
     }
     *plans = made;

@@ -21,11 +21,13 @@
 
 #include <fftw3.h>
 
-// A tile of n1 x n2 reals, column-major (n1 fastest), and its half spectrum
-// of (n1/2 + 1) x n2 complex values, column-major.
+// A tile of n1 x n2 reals, column-major (n1 fastest), its half spectrum
+// of (n1/2 + 1) x n2 complex values, and a whole spectrum of n1 x n2
+// complex values, both column-major.
 struct TilePlans {
-    fftwf_plan forward;  // real tile -> half spectrum
-    fftwf_plan inverse;  // half spectrum -> real tile times n1 n2; overwrites the spectrum
+    fftwf_plan forward;         // real tile -> half spectrum
+    fftwf_plan inverse;         // half spectrum -> real tile times n1 n2; overwrites the spectrum
+    fftwf_plan complexInverse;  // whole spectrum -> complex tile times n1 n2, in place
 };
 
 // Buffers start on multiples of this many floats (64 bytes): aligned as

@@ -14,6 +14,7 @@
 #include "core/call_settings.h"
 #include "core/worker_pool.h"
 #include "filter/energy_fourier.h"
+#include "filter/energy_tiles.h"
 #include "filter/oriented_energy.h"
 
 namespace {
@@ -142,9 +143,9 @@ double relativeError(const std::vector<float>& got, const std::vector<double>& w
 // 2) with a factor 4 for the constants: 8 eps (log2(n1 n2) + 2), about
 // 1.5e-5 for 128 x 128 tiles (the errors seen are 1e-7 to 1e-6).
 double tolerance(const Image& image) {
-    const TileAxis a1 = tileAxis(image.X, image.h), a2 = tileAxis(image.Y, image.h);
+    const EnergyTiles tiles = energyTiles(image.X, image.Y, image.h);
     const double eps = std::numeric_limits<float>::epsilon();
-    return 8 * eps * (std::log2(static_cast<double>(a1.length) * a2.length) + 2);
+    return 8 * eps * (std::log2(static_cast<double>(tiles.rows.length) * tiles.columns.length) + 2);
 }
 
 struct Case {
@@ -218,11 +219,12 @@ TEST(OrientedEnergy, SameBitsAtEveryThreadCount) {
 }
 
 TEST(OrientedEnergy, TilesInSeveralGroups) {
-    // 13 x 13 tiles of 81 points at h = 2, more than one group holds: the
-    // groups give the energies and the same bits at every thread count.
+    // More tiles than one group holds: the groups give the energies and the
+    // same bits at every thread count.
     const Bank bank = gaborBank(2, 2, 1);
-    const Image image = randomImage(1000, 990, 2, 0, 21);
-    ASSERT_GT(static_cast<int64_t>(tileAxis(1000, 2).count) * tileAxis(990, 2).count, 64);
+    const Image image = randomImage(2000, 1200, 2, 0, 21);
+    const EnergyTiles tiles = energyTiles(image.X, image.Y, image.h);
+    ASSERT_GT(static_cast<int64_t>(tiles.rows.count) * tiles.columns.count, 64);
     const auto want = reference(image, bank);
     setParallelWorkThreshold(0);
     setCallThreadCount(1);
@@ -297,13 +299,16 @@ TEST(OrientedEnergy, EmptyImageWritesNothing) {
     }
 }
 
-TEST(OrientedEnergy, TileAxesCoverTheExtent) {
-    for (const int32_t h : {0, 4, 6, 8, 40}) {
+TEST(OrientedEnergy, TilesCoverTheExtent) {
+    // h = 130: kernels wider than the measured tile lengths.
+    for (const int32_t h : {0, 4, 6, 8, 40, 130}) {
         for (const int32_t extent : {1, 2, 13, 100, 215, 512, 1024, 2000}) {
-            const TileAxis axis = tileAxis(extent, h);
-            EXPECT_GT(axis.length, 2 * h);
-            EXPECT_GE(static_cast<int64_t>(axis.count) * (axis.length - 2 * h), extent);
-            EXPECT_LT(static_cast<int64_t>(axis.count - 1) * (axis.length - 2 * h), extent);
+            const EnergyTiles tiles = energyTiles(extent, 3 * extent / 2 + 1, h);
+            for (const auto& [axis, outputs] : {std::pair(tiles.rows, extent), std::pair(tiles.columns, 3 * extent / 2 + 1)}) {
+                EXPECT_GT(axis.length, 2 * h);
+                EXPECT_GE(static_cast<int64_t>(axis.count) * (axis.length - 2 * h), outputs);
+                EXPECT_LT(static_cast<int64_t>(axis.count - 1) * (axis.length - 2 * h), outputs);
+            }
         }
     }
 }
