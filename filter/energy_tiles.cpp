@@ -1,5 +1,7 @@
 #include "filter/energy_tiles.h"
 
+#include <initializer_list>
+
 namespace {
 
 // Measured: one tile's energies (its forward transform, then for each of 8
@@ -44,49 +46,71 @@ int64_t tilesAlong(int32_t extent, int32_t length, int32_t overlap) {
     return (extent + outputs - 1) / outputs;
 }
 
-bool holdsAxis(int32_t length, int32_t extent, int32_t overlap) {
-    return static_cast<int64_t>(length) >= static_cast<int64_t>(extent) + overlap;
+bool holdsAxis(int64_t length, int32_t extent, int32_t overlap) {
+    return length >= static_cast<int64_t>(extent) + overlap;
 }
 
-// The table's lengths that an axis may take: those giving at least one output
-// per tile, from kShortestTile on unless shorter ones hold the whole axis, up
-// to the first that holds it (a longer one only costs more). Returns their
-// range [*first, *last).
-void usableLengths(int32_t extent, int32_t overlap, int32_t* first, int32_t* last) {
-    *first = 0;
-    while (*first < kLengthCount &&
-           (kTileLengths[*first] <= overlap ||
-            (kTileLengths[*first] < kShortestTile && !holdsAxis(kTileLengths[*first], extent, overlap)))) {
-        ++*first;
+bool smoothLength(int64_t n) {
+    for (const int64_t p : {2, 3, 5}) {
+        while (n % p == 0) n /= p;
     }
-    *last = *first;
-    while (*last < kLengthCount) {
-        ++*last;
-        if (holdsAxis(kTileLengths[*last - 1], extent, overlap)) break;
+    return n == 1;
+}
+
+// A length an axis may take: its tiles, the table row or column that times
+// them and the share of that entry's points they hold.
+struct Candidate {
+    int32_t length;
+    int64_t count;
+    int32_t entry;
+    double share;
+};
+
+// The lengths an axis may take, into `out` (room for kLengthCount); returns
+// their number. An axis that one tile shorter than the table's lengths holds
+// takes the shortest such tile alone, timed as its share of the shortest
+// entry. Otherwise the table's lengths that give at least one output per
+// tile, from kShortestTile on unless shorter ones hold the whole axis, up to
+// the first that holds it (a longer one only costs more).
+int32_t candidates(int32_t extent, int32_t overlap, Candidate* out) {
+    int64_t shortest = static_cast<int64_t>(overlap) + 1;
+    while (!holdsAxis(shortest, extent, overlap) || !smoothLength(shortest)) ++shortest;
+    if (shortest < kTileLengths[0]) {
+        out[0] = {static_cast<int32_t>(shortest), 1, 0, static_cast<double>(shortest) / kTileLengths[0]};
+        return 1;
     }
+    int32_t count = 0;
+    for (int32_t i = 0; i < kLengthCount; ++i) {
+        const int32_t n = kTileLengths[i];
+        if (n <= overlap || (n < kShortestTile && !holdsAxis(n, extent, overlap))) continue;
+        out[count++] = {n, tilesAlong(extent, n, overlap), i, 1.0};
+        if (holdsAxis(n, extent, overlap)) break;
+    }
+    return count;
 }
 
 }  // namespace
 
 EnergyTiles energyTiles(int32_t extentX, int32_t extentY, int32_t halfWidth) {
     const int32_t overlap = 2 * halfWidth;
-    int32_t firstX, lastX, firstY, lastY;
-    usableLengths(extentX, overlap, &firstX, &lastX);
-    usableLengths(extentY, overlap, &firstY, &lastY);
-    if (firstX == lastX || firstY == lastY) {
+    Candidate alongX[kLengthCount], alongY[kLengthCount];
+    const int32_t countX = candidates(extentX, overlap, alongX);
+    const int32_t countY = candidates(extentY, overlap, alongY);
+    if (countX == 0 || countY == 0) {
         // Kernels wider than the table's tiles: each axis by the point-count
         // estimate.
         return {overlappingTiles(extentX, overlap), overlappingTiles(extentY, overlap)};
     }
     EnergyTiles best = {{0, 0}, {0, 0}};
     double bestCost = -1.0;
-    for (int32_t i = firstX; i < lastX; ++i) {
-        const int64_t count1 = tilesAlong(extentX, kTileLengths[i], overlap);
-        for (int32_t j = firstY; j < lastY; ++j) {
-            const int64_t count2 = tilesAlong(extentY, kTileLengths[j], overlap);
-            const double cost = static_cast<double>(count1 * count2) * kTileMicroseconds[i][j];
+    for (int32_t i = 0; i < countX; ++i) {
+        const Candidate& x = alongX[i];
+        for (int32_t j = 0; j < countY; ++j) {
+            const Candidate& y = alongY[j];
+            const double cost =
+                static_cast<double>(x.count * y.count) * kTileMicroseconds[x.entry][y.entry] * x.share * y.share;
             if (bestCost < 0.0 || cost < bestCost) {
-                best = {{kTileLengths[i], static_cast<int32_t>(count1)}, {kTileLengths[j], static_cast<int32_t>(count2)}};
+                best = {{x.length, static_cast<int32_t>(x.count)}, {y.length, static_cast<int32_t>(y.count)}};
                 bestCost = cost;
             }
         }
