@@ -1,8 +1,10 @@
 #pragma once
 // The tiling of one axis for overlap-save FFTs: tiles of one length, each
 // giving `length - overlap` outputs, whose circular transform equals the
-// linear one there (the filtering's (2h+1)-tap kernels overlap by 2h, a
-// window of X rows by X - 1).
+// linear one there (a window of X rows overlaps by X - 1). The window
+// correlation tiles by it; the energies choose their tiles from measured
+// times (filter/energy_tiles.h) and come here only for kernels wider than
+// the lengths measured.
 #include <cstdint>
 
 struct TileAxis {
@@ -16,7 +18,7 @@ struct TileAxis {
 // count * length * (log2(length) + a per-point cost): nearly the fewest
 // transformed points (at overlap 12: 90 to 256 points, e.g. 4 x 120 for 430
 // outputs, 12 x 180 for 2000). Longer tiles waste less on the overlap but
-// leave the caches; 256 was the quickest cap on the pyramid's levels and on
-// 2000 x 2000.
+// leave the caches; 256 was the quickest cap when the energies were tiled
+// this way, on a pyramid's levels and on 2000 x 2000.
 constexpr int32_t kLongestTile = 256;
 TileAxis overlappingTiles(int32_t outputs, int32_t overlap);
