@@ -8,10 +8,11 @@
 // The direct sums cost (2h+1)^2 products per output and orientation, the
 // tiles' transforms about the same for every h. Measured on the levels of a
 // 512 x 512 pyramid (O = 8, bench/filter_methods.cpp), direct over Fourier
-// on one thread and on eight: 0.6 and 1.0 at h = 2, 2.1 and 2.0 at h = 4,
-// 5.0 and 4.3 at h = 6, 7 and 3.8 at h = 8. So kernels up to 5 x 5 go direct.
+// on one thread and on eight: 0.33 and 0.47 at h = 0, 0.78 and 1.23 at
+// h = 1, 1.63 and 2.26 at h = 2, 3.1 and 4.4 at h = 3. So kernels up to
+// 3 x 3 go direct.
 EnergyMethod chosenEnergyMethod(const OrientedEnergyCall& call) {
-    return call.halfWidth <= 2 ? EnergyMethod::Direct : EnergyMethod::Fourier;
+    return call.halfWidth <= 1 ? EnergyMethod::Direct : EnergyMethod::Fourier;
 }
 
 bool orientedEnergy(const OrientedEnergyCall& call, EnergyMethod method) {

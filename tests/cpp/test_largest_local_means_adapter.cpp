@@ -136,7 +136,7 @@ void callAt(MeansArgs& a, const char* threads) {
 }
 
 TEST(LargestLocalMeansAdapter, EachImageAsItsEnergiesMeasuredAlone) {
-    for (int h : {2, 4}) {  // the direct sums and the Fourier tiles
+    for (int h : {1, 4}) {  // the direct sums and the Fourier tiles
         SCOPED_TRACE("halfWidth " + std::to_string(h));
         MeansArgs a(h, someImages());
         callAt(a, "1");
