@@ -9,11 +9,11 @@
 %   response is formed in single precision, squared as a*a + b*b of its
 %   real and imaginary parts, and the squares of the scales are added in
 %   scale order. The convolutions run as FFTs (FFTW, single precision) of
-%   overlapping tiles of at most 256 x 256 points (4H+2 for H > 63), with
-%   the plans and the kernels' spectra made once per tile size and kept
-%   between calls, or, for H <= 2 where that is quicker, as direct sums over
-%   the taps; either way the maps hold the same bits at every thread count
-%   (KERNELS_THREADS).
+%   overlapping tiles of at most 256 x 256 points (longer for H > 127), one
+%   complex inverse transform per kernel, with the plans and the kernels'
+%   spectra made once per tile size and kept between calls, or, for H <= 1
+%   where that is quicker, as direct sums over the taps; either way the maps
+%   hold the same bits at every thread count (KERNELS_THREADS).
 %
 %   Arguments (numeric scalars may be of any numeric class or logical;
 %   integer ones are rounded half up as floor(v + 0.5) and must fit 32 bits):
