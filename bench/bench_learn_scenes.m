@@ -16,8 +16,8 @@ function bench_learn_scenes(rounds, model)
 %   the ratio of the first over the second, and whether the detections and
 %   features are the same (isequal).
 %
-%   MODEL is the face model of the main job; without it, the one saved in
-%   /tmp/face_model.mat (variable model), or else RUN_PIPELINE learns it:
+%   MODEL is the face model of the main job; without it, BENCH_FACE_MODEL's
+%   (the one saved in /tmp/face_model.mat, else RUN_PIPELINE learns it):
 %
 %     octave-cli --no-history --eval "addpath('build/mex', 'bench'); bench_learn_scenes"
 %
@@ -30,12 +30,7 @@ function bench_learn_scenes(rounds, model)
   here = fileparts(mfilename('fullpath'));
   addpath(fullfile(here, '..', 'pipeline'), fullfile(here, '..', 'pipeline', 'private'));
   if nargin < 2
-    if exist('/tmp/face_model.mat', 'file')
-      model = load('/tmp/face_model.mat').model;
-    else
-      result = run_pipeline('outDir', tempname(), 'scenes', 0, 'cascade', false, 'verbose', false);
-      model = result.model;
-    end
+    model = bench_face_model();
   end
   % A mining round searches by the template's own score: the model has no
   % calibration yet.

@@ -15,8 +15,8 @@ function bench_window_statistics(rounds, model)
 %   same (isequal), else how far the scores are apart.
 %
 %   MODEL is the face model of the main job (RUN_PIPELINE's result.model);
-%   without it, the one saved in /tmp/face_model.mat (variable model), or
-%   else RUN_PIPELINE learns it (about 30 s). Pin it on a shared machine:
+%   without it, BENCH_FACE_MODEL's (the one saved in /tmp/face_model.mat,
+%   else RUN_PIPELINE learns it, about 30 s). Pin it on a shared machine:
 %
 %     taskset -c 0-7 octave-cli --eval "addpath('build/mex', 'pipeline', 'bench'); bench_window_statistics"
 %
@@ -32,12 +32,7 @@ function bench_window_statistics(rounds, model)
     error('bench_window_statistics:notBuilt', 'bench_window_statistics: the window_statistics plug-in is not on the path.');
   end
   if nargin < 2
-    if exist('/tmp/face_model.mat', 'file')
-      model = load('/tmp/face_model.mat').model;
-    else
-      result = run_pipeline('outDir', tempname(), 'scenes', 0, 'cascade', false, 'verbose', false);
-      model = result.model;
-    end
+    model = bench_face_model();
   end
   plugin_folder = path_entry(fileparts(which('window_statistics')));
   m_code_folder = copy_without(plugin_folder, 'window_statistics');

@@ -140,7 +140,7 @@ bool fourierEnergy(const OrientedEnergyCall& call) {
     g.count1 = axis1.count;
     g.count2 = axis2.count;
     g.realFloats = alignedFloats(static_cast<int64_t>(g.n1) * g.n2);
-    g.spectrumFloats = alignedFloats(2 * (static_cast<int64_t>(g.n1) / 2 + 1) * g.n2);
+    g.spectrumFloats = halfSpectrumFloats(g.n1, g.n2);
     g.wholeFloats = kernelSpectrumFloats(g.n1, g.n2);
 
     TilePlans plans;

@@ -35,7 +35,7 @@ const float* exampleSpectrum(const double* example, int32_t X, int32_t Y, int32_
         if (sameExample(s, example, X, Y, n1, n2)) return s.values;
     }
     const int64_t taps = static_cast<int64_t>(X) * Y;
-    Spectrum made = {n1, n2, X, Y, {}, nullptr, alignedFloats(2 * (static_cast<int64_t>(n1) / 2 + 1) * n2)};
+    Spectrum made = {n1, n2, X, Y, {}, nullptr, halfSpectrumFloats(n1, n2)};
     try {
         made.example.assign(example, example + taps);
     } catch (const std::bad_alloc&) {

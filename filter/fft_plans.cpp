@@ -92,7 +92,7 @@ bool tilePlans(int32_t n1, int32_t n2, TilePlans* plans) {
         }
     }
     const int64_t realCount = alignedFloats(static_cast<int64_t>(n1) * n2);
-    const int64_t spectrumCount = alignedFloats(2 * (static_cast<int64_t>(n1) / 2 + 1) * n2);
+    const int64_t spectrumCount = halfSpectrumFloats(n1, n2);
     const int64_t wholeCount = alignedFloats(2 * static_cast<int64_t>(n1) * n2);
     float* real = static_cast<float*>(fftwf_malloc(sizeof(float) * realCount));
     float* spectrum = static_cast<float*>(fftwf_malloc(sizeof(float) * spectrumCount));

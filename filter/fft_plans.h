@@ -36,6 +36,11 @@ constexpr int64_t kAlignedFloats = 16;
 inline int64_t alignedFloats(int64_t count) {
     return (count + kAlignedFloats - 1) / kAlignedFloats * kAlignedFloats;
 }
+// The floats of an aligned buffer holding a half spectrum of n1 x n2 reals.
+inline int64_t halfSpectrumFloats(int64_t n1, int64_t n2) {
+    return alignedFloats(2 * (n1 / 2 + 1) * n2);
+}
+
 // The first 64-byte boundary in a block of at least count + kAlignedFloats floats.
 float* alignedStart(float* block);
 

@@ -81,7 +81,7 @@ bool windowCorrelationSums(const WindowStatisticsCall& call, double* products) {
     g.count1 = axis1.count;
     g.count2 = axis2.count;
     g.realFloats = alignedFloats(g.n1 * g.n2);
-    g.spectrumFloats = alignedFloats(2 * (g.n1 / 2 + 1) * g.n2);
+    g.spectrumFloats = halfSpectrumFloats(g.n1, g.n2);
     const int64_t complexCount = (g.n1 / 2 + 1) * g.n2;
 
     const int64_t tiles = g.count1 * g.count2;
