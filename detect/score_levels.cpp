@@ -69,9 +69,10 @@ void sortByWork(const LevelShape* shapes, int32_t* order, int32_t count) {
 }
 
 // A level cut into tiles keeps its tiles' filter energies between its two
-// passes when they total at most this many values, and filters them again
-// otherwise.
-constexpr int64_t kKeptValues = int64_t(1) << 25;
+// passes when they total at most this many values (256 MB: a run of a large
+// level's tiles, eight of 1024 x 1024 at 8 orientations), and filters them
+// again otherwise.
+constexpr int64_t kKeptValues = int64_t(1) << 26;
 
 // A step's outcome: done, out of FFTW's memory, or the arena was too small
 // (the step is run again where the host's allocator can be reached).
@@ -231,6 +232,7 @@ bool scoreLevels(const ScoreLevelsCall& call) {
     for (int32_t i = 0; i < N; ++i) groupOf[i] = roundArg(call.floorGroups[i]);
     unsigned char* tiled = scratchArray<unsigned char>(static_cast<size_t>(N));
     for (int32_t i = 0; i < N; ++i) {
+        if (groupOf[i] > 0 && !std::isnan(call.floorTops[i])) tiled[i] = 1;
         for (int32_t j = 0; j < N && groupOf[i] > 0 && tiled[i] == 0; ++j) {
             if (j != i && groupOf[j] == groupOf[i]) tiled[i] = 1;
         }
@@ -367,12 +369,14 @@ bool scoreLevels(const ScoreLevelsCall& call) {
     std::atomic<int32_t>* unmeasured = scratchArray<std::atomic<int32_t>>(static_cast<size_t>(N));
     std::atomic<int32_t>* measureFailed = scratchArray<std::atomic<int32_t>>(static_cast<size_t>(N));
     // A tile's floor fraction from the largest local means of its level's
-    // tiles, NaN passed over.
+    // tiles and the tops given for them, NaN passed over.
     auto floorOf = [&](int32_t i) {
         double top = std::numeric_limits<double>::quiet_NaN();
         for (int32_t j = 0; j < N; ++j) {
-            if (tiled[j] == 0 || groupOf[j] != groupOf[i] || std::isnan(largest[j])) continue;
-            if (std::isnan(top) || largest[j] > top) top = largest[j];
+            if (tiled[j] == 0 || groupOf[j] != groupOf[i]) continue;
+            for (const double v : {call.floorTops[j], largest[j]}) {
+                if (!std::isnan(v) && (std::isnan(top) || v > top)) top = v;
+            }
         }
         return tileFloorFraction(call.floorFractions[i], top, largest[i]);
     };
@@ -470,6 +474,11 @@ bool scoreLevels(const ScoreLevelsCall& call) {
     }
     for (int32_t c = 0; c < taskCount && ok; ++c) {
         if (outcome[c] != kDone && tasks[c].step == Step::Finish) runAgainHere(Step::Finish, tasks[c].level);
+    }
+
+    for (int32_t i = 0; i < N && ok; ++i) {
+        call.largestMeans[i] = tiled[i] != 0 ? largest[i] : std::numeric_limits<double>::quiet_NaN();
+        call.usedFractions[i] = tiled[i] != 0 ? floors[i] : call.floorFractions[i];
     }
 
     scratchFree(measureFailed);

@@ -19,7 +19,17 @@
 // floor is then the level's, so each tile's floor fraction is its given one
 // times the largest local mean energy over all the level's tiles over the
 // tile's own (detect/tile_floors.h; its own where that is not above 0). An
-// entry whose number is 0, or shared by no other entry, keeps its fraction.
+// entry whose number is 0, or shared by no other entry and given no top
+// (below), keeps its fraction.
+//
+// A level too large for one call comes as runs of its tiles, one call each.
+// An entry's floorTops value, where it is not NaN, is a largest local mean
+// already found for its group (the level's tiles of earlier runs): the
+// group's top is then the largest of its tiles' own and their given tops,
+// and an entry given a top is a tile of its group even alone. Each entry
+// reports its own largest local mean (NaN for one not in a group) and the
+// floor fraction it was equalized with, so that the caller can tell which
+// tiles of earlier runs saw a top below the level's and score them again.
 //
 // Of each map only the kept positions are written: rows r0_i .. r0_i +
 // rk_i - 1 and columns c0_i .. c0_i + ck_i - 1 of the level (1-based), each
@@ -52,6 +62,7 @@ struct ScoreLevelsCall {
     const double* widenColumns;     // pc_i >= 0
     const double* floorFractions;   // the equalization's floor fraction
     const double* floorGroups;      // 0, or the tiles of one level: see below
+    const double* floorTops;        // NaN, or a top already known for the entry's group
     const double* searchFractions;  // match_score's f, whose region fits the widened maps
     // The filter bank (as oriented_energy takes it).
     int32_t halfWidth;         // h
@@ -86,6 +97,8 @@ struct ScoreLevelsCall {
     MapGrid<float> templateScores;      // N rows x A columns
     double* const* correlationMaps;     // N
     double* const* spreadMaps;          // N
+    double* largestMeans;               // N: each tile's own largest local mean, NaN for the others
+    double* usedFractions;              // N: the floor fraction each entry was equalized with
 };
 
 // Writes every output. False when FFTW could not be given the memory for

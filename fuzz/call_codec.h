@@ -42,7 +42,7 @@ namespace fuzzcodec {
 
 // Caps that keep every decoded call small and quick.
 struct Limits {
-    size_t maxArguments = 40;
+    size_t maxArguments = 48;   // as many as a plug-in call can have (host/intake.h)
     size_t maxElements = 8192;  // array elements over the whole call
     size_t maxCells = 512;      // cells over the whole call
     size_t maxNodes = 1024;

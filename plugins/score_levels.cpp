@@ -1,6 +1,7 @@
 // score_levels: checks the arguments, then runs the detector's chain of
 // kernels on every level and writes each level's kept maps.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -75,6 +76,9 @@ const Argument<C> kArguments[] = {
              A::grid(&C::levelCount, &C::angleCount).byExtents(&C::keptRows, &C::keptColumns)),
     A::cells("correlationMaps", &C::correlationMaps, A::grid(&C::levelCount).byExtents(&C::keptRows, &C::keptColumns)),
     A::cells("spreadMaps", &C::spreadMaps, A::grid(&C::levelCount).byExtents(&C::keptRows, &C::keptColumns)),
+    A::array("floorTops", &C::floorTops, kPerLevel),
+    A::array("largestMeans", &C::largestMeans, kPerLevel),
+    A::array("usedFractions", &C::usedFractions, kPerLevel),
 };
 
 // Each level's extents: an image inside its border, kept positions inside
@@ -106,6 +110,8 @@ void checkLevels(const PluginIntake<C>& in, C& call) {
                    static_cast<long long>(nw));
         in.require(&C::floorFractions, !std::isnan(call.floorFractions[i]), "outOfRange",
                    "entry %d is NaN.", i + 1);
+        // NaN gives no top; +Inf would make every divisor infinite.
+        in.require(&C::floorTops, !(call.floorTops[i] > DBL_MAX), "outOfRange", "entry %d is +Inf.", i + 1);
         const double f = call.searchFractions[i];
         in.require(&C::searchFractions,
                    std::isfinite(f) && searchRegionFits(static_cast<int32_t>(mw), static_cast<int32_t>(nw), f),

@@ -4,7 +4,8 @@
 %   PADDEDROWS, PADDEDCOLUMNS, FIRSTKEPTROW, KEPTROWS, FIRSTKEPTCOLUMN,
 %   KEPTCOLUMNS, WIDENROWS, WIDENCOLUMNS, FLOORFRACTIONS, FLOORGROUPS,
 %   SEARCHFRACTIONS, PADDEDLEVELS, TEMPLATESCORES, CORRELATIONMAPS,
-%   SPREADMAPS) runs, for each of N levels of a photograph, the chain of
+%   SPREADMAPS, FLOORTOPS, LARGESTMEANS, USEDFRACTIONS) runs, for each of N
+%   levels of a photograph, the chain of
 %   kernels that TEMPLATE_DETECT runs on a level one call at a time, and
 %   writes the level's maps at its kept positions. Nothing is returned. Level i is
 %   given as PADDEDLEVELS{i}, its (m + 2H) x (n + 2H) padded image (the
@@ -37,8 +38,19 @@
 %   fraction is then FLOORFRACTIONS(k) * top / own(k), top the largest over
 %   the group's tiles (NaN passed over), where own(k) > 0, else
 %   FLOORFRACTIONS(k). The energies are kept between the two passes when
-%   they total at most 2^25 values, else filtered again (the same bits).
-%   Entries with 0, or a number no other entry has, keep their fraction.
+%   they total at most 2^26 values, else filtered again (the same bits).
+%   Entries with 0, or a number no other entry has and no top (below), keep
+%   their fraction.
+%
+%   A level too large for one call comes as runs of its tiles, a call each:
+%   FLOORTOPS(k), where it is not NaN, is a largest local mean already found
+%   for tile k's group (its level's tiles in earlier runs), and top is then
+%   the largest of the group's own and given values; a tile given a top is
+%   a tile of its group even alone. LARGESTMEANS(k) gets each tile's own
+%   largest local mean (NaN for an entry not in a group) and
+%   USEDFRACTIONS(k) the floor fraction entry k was equalized with, so that
+%   a caller can score again, with the level's final floor, the tiles of
+%   earlier runs whose fraction was made from a smaller top.
 %
 %   Every written value has the bits that the plug-ins called one after
 %   the other give, at every thread count (KERNELS_THREADS): the levels of
@@ -104,23 +116,28 @@
 %     CORRELATIONMAPS  cell arrays of N real double arrays, cell i of at
 %     SPREADMAPS       least KEPTROWS(i) * KEPTCOLUMNS(i) elements.
 %                      WRITTEN IN PLACE, alike.
+%     FLOORTOPS        real double array of at least N elements, each NaN
+%                      (no top given) or below +Inf
+%     LARGESTMEANS     real double arrays of at least N elements. WRITTEN
+%     USEDFRACTIONS    IN PLACE: their first N elements.
 %
 %   In-place output. The cells of TEMPLATESCORES, CORRELATIONMAPS and
-%   SPREADMAPS are written through their data, and every variable that
+%   SPREADMAPS, and LARGESTMEANS and USEDFRACTIONS, are written through
+%   their data, and every variable that
 %   shares that data sees the change (after B = A, writing B also changes
 %   A). Allocate each one separately, with zeros; maps that share data with
 %   each other or with an input are rejected.
 %
 %   Errors (identifier score_levels:<reason>), raised before anything is
 %   written:
-%     notEnoughInputs  fewer than 39 arguments (extra ones are ignored)
+%     notEnoughInputs  fewer than 42 arguments (extra ones are ignored)
 %     tooManyOutputs   an output was requested; there is none
 %     notScalar        a count, limit or flag is not a real numeric scalar
 %     outOfRange       a scalar or a vector entry outside its range or not
 %                      finite, a level with no pixel inside its border,
 %                      kept positions past the level, widened maps past 32
-%                      bits, a NaN floor fraction, or a search region
-%                      outside the widened maps
+%                      bits, a NaN floor fraction, an infinite top, or a
+%                      search region outside the widened maps
 %     wrongClass       an array or a cell not of the class above
 %     tooSmall         too few elements in an array, a vector or a cell
 %     missingCell      a cell array with too few cells

@@ -1,4 +1,4 @@
-function level = level_scores(model, search, image, scale, given)
+function [level, hint] = level_scores(model, search, image, scale, given, hint)
 %LEVEL_SCORES  The local maxima of every angle's window scores at one level of the pyramid.
 %   LEVEL = LEVEL_SCORES(MODEL, SEARCH, IMAGE, SCALE) scores the windows
 %   of the grey double IMAGE resampled by 1/SCALE (a level, LEVEL_MAPS)
@@ -39,6 +39,17 @@ function level = level_scores(model, search, image, scale, given)
 %   of the level's tiles from the cell GIVEN (one struct of fields T, C, D
 %   per tile, BATCHED_LEVEL_MAPS) instead of computing them; GIVEN = []
 %   computes them as above.
+%
+%   A tiled level left to this function where the plug-in is built (too
+%   large for a batch) and whose scores are not standardised has no first
+%   pass: its tiles run through SCORE_LEVELS a run at a time, the tiles
+%   likeliest to hold the level's largest local mean first, each run
+%   equalized with the largest found so far; the tiles of earlier runs that
+%   saw a smaller one than the level's are scored again with it, so every
+%   tile has the floor of the first pass, bit for bit.
+%   [LEVEL, HINT] = LEVEL_SCORES(..., GIVEN, HINT) takes and gives the
+%   photograph's coarse gradient energies that order the tiles ([] until a
+%   level needs them), so that the levels of one photograph make them once.
   [r, c] = size(image);
   [m, n, A, B] = level_resampling(model, r, c, scale);
   level.sx = r / m;
@@ -57,6 +68,14 @@ function level = level_scores(model, search, image, scale, given)
   % large for a batch of BATCHED_LEVEL_MAPS) takes its tiles' maps from it
   % a run of tiles at a time; memory stays bounded by the run.
   useRuns = isempty(given) && count > 1 && levels_batchable(model, search);
+  if nargin < 6
+    hint = [];
+  end
+  if useRuns && ~strcmp(search.mode, 'standardised')
+    [found, hint] = carried_runs(model, search, image, tiles, shared, rows, level, hint);
+    level.peaks = level_peaks(found, size(search.turned, 1));
+    return;
+  end
   tileRun = [];
   if count > 1 && isempty(given)
     % The floor is floorFraction times the level's largest local mean:
@@ -104,12 +123,115 @@ function level = level_scores(model, search, image, scale, given)
     end
     found{k} = tile_peaks(model, search, maps, tiles(k), rows, stats);
   end
-  angles = size(search.turned, 1);
-  level.peaks = cell(1, angles);
+  level.peaks = level_peaks(found, size(search.turned, 1));
+end
+
+function peaks = level_peaks(found, angles)
+  % Each angle's maxima of all the tiles, in tile order.
+  peaks = cell(1, angles);
   for a = 1:angles
     hit = cellfun(@(f) reshape(f{a}, [], 7), found(:), 'UniformOutput', false);
-    level.peaks{a} = cat(1, zeros(0, 7), hit{:});
+    peaks{a} = cat(1, zeros(0, 7), hit{:});
   end
+end
+
+function [found, hint] = carried_runs(model, search, image, tiles, shared, rows, level, hint)
+  % The tiles' maxima from the plug-in a run at a time, each run's floor
+  % group given the largest local mean of the runs before it. A tile's
+  % maps depend on the level's largest only through its floor fraction, so
+  % the tiles whose fraction came out other than the level's final one
+  % (those of runs before the one holding the largest) are scored again
+  % with it. Runs in order of the tiles' likely largest local means make
+  % that rare.
+  count = numel(tiles);
+  ff = model.floorFraction;
+  if isempty(hint)
+    hint = gradient_hint(image);
+  end
+  order = likely_largest_first(model, hint, tiles, level.sx, level.sy);
+  values = arrayfun(@(t) prod(diff(t.part, 1, 2) + 1), tiles) * model.O;
+  largest = NaN(1, count);
+  used = NaN(1, count);
+  found = cell(1, count);
+  top = -Inf;                       % a top, so that a run of one tile is a tile of its group
+  for run = runs_of(order, values, run_values(search))
+    [largest(run{1}), used(run{1}), found(run{1})] = run_peaks(model, search, image, tiles, shared, rows, ...
+                                                               run{1}, ff + zeros(size(run{1})), 1, top);
+    top = max([top, largest(run{1})]);
+  end
+  final = ff + zeros(1, count);
+  fixable = largest > 0;
+  final(fixable) = ff * max(largest) ./ largest(fixable);
+  again = find(used ~= final);
+  for run = runs_of(again, values, run_values(search))
+    [~, ~, found(run{1})] = run_peaks(model, search, image, tiles, shared, rows, run{1}, final(run{1}), 0, NaN);
+  end
+end
+
+function runs = runs_of(picked, values, limit)
+  % The tiles PICKED, in that order, cut into runs whose filter map
+  % values total at most LIMIT (at least one tile each).
+  runs = {};
+  first = 1;
+  while first <= numel(picked)
+    last = first;
+    while last < numel(picked) && sum(values(picked(first:last + 1))) <= limit
+      last = last + 1;
+    end
+    runs{end + 1} = picked(first:last); %#ok<AGROW>
+    first = last + 1;
+  end
+end
+
+function [largest, used, found] = run_peaks(model, search, image, tiles, shared, rows, run, fractions, group, top)
+  % One SCORE_LEVELS call on the tiles RUN, in floor group GROUP with the
+  % top TOP from earlier runs (group 0: each with its own fraction): each
+  % tile's own largest local mean, the fraction it was equalized with, and
+  % its maxima.
+  entries = level_entry();
+  for j = run
+    entries(end + 1) = level_entry(model, image, shared.mean, shared.A, shared.B, tiles(j), group); %#ok<AGROW>
+  end
+  [T, C, D, largest, used] = score_level_entries(model, search, entries, fractions, top + zeros(size(run)));
+  found = cell(1, numel(run));
+  for i = 1:numel(run)
+    maps = struct('T', {T(i, :)}, 'C', C{i}, 'D', D{i});
+    found{i} = tile_peaks(model, search, maps, tiles(run(i)), rows, []);
+  end
+end
+
+function hint = gradient_hint(image)
+  % The photograph's squared gradients on a grid of q x q pixel blocks'
+  % means (at most about 2^20 blocks): what orders a large level's tiles.
+  [r, c] = size(image);
+  q = min([ceil(sqrt(r * c / 2 ^ 20)), r, c]);
+  a = floor(r / q);
+  b = floor(c / q);
+  block = image(1:a * q, 1:b * q);
+  means = reshape(sum(reshape(block, q, a * b * q), 1), a, q, b);
+  means = reshape(sum(means, 2), a, b) / (q * q);
+  g = zeros(a, b);
+  g(1:end - 1, :) = diff(means, 1, 1) .^ 2;
+  g(:, 1:end - 1) = g(:, 1:end - 1) + diff(means, 1, 2) .^ 2;
+  hint = struct('q', q, 'g', g);
+end
+
+function order = likely_largest_first(model, hint, tiles, sx, sy)
+  % The tiles by the largest window mean of the gradient energies over
+  % their part (windows of about the equalization's size), largest first,
+  % ties in tile order: a guess at which holds the level's largest local
+  % mean energy, which decides only how many tiles are scored twice.
+  [a, b] = size(hint.g);
+  w = max(1, round((2 * model.halfWindow + 1) * [sx, sy] / hint.q));
+  local = conv2(ones(w(1), 1) / w(1), ones(1, w(2)) / w(2), hint.g, 'same');
+  guess = zeros(1, numel(tiles));
+  for k = 1:numel(tiles)
+    p = tiles(k).part;
+    r = min(a, max(1, floor((p(1, 1) - 1) * sx / hint.q) + 1)):min(a, max(1, ceil(p(1, 2) * sx / hint.q)));
+    c = min(b, max(1, floor((p(2, 1) - 1) * sy / hint.q) + 1)):min(b, max(1, ceil(p(2, 2) * sy / hint.q)));
+    guess(k) = max(max(local(r, c)));
+  end
+  [~, order] = sort(-guess);
 end
 
 function [maps, tileRun] = computed_maps(model, search, image, scale, tiles, k, shared, floors, useRuns, tileRun)

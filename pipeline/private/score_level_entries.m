@@ -1,4 +1,4 @@
-function [T, C, D] = score_level_entries(model, search, entries, floorFractions)
+function [T, C, D, largest, used] = score_level_entries(model, search, entries, floorFractions, tops)
 %SCORE_LEVEL_ENTRIES  One SCORE_LEVELS call on tiles and levels of a pyramid: their maps.
 %   [T, C, D] = SCORE_LEVEL_ENTRIES(MODEL, SEARCH, ENTRIES, FLOORFRACTIONS)
 %   runs the detector's chain of kernels on the N tiles or whole levels
@@ -8,8 +8,17 @@ function [T, C, D] = score_level_entries(model, search, entries, floorFractions)
 %   positions kept: T, N x angles cell of the template's scores (single),
 %   C and D, 1 x N cells of the correlations and spreads.
 %
+%   [T, C, D, LARGEST, USED] = SCORE_LEVEL_ENTRIES(..., TOPS) gives each
+%   entry's group the top TOPS(i) found in earlier runs of its level's
+%   tiles (NaN for none, the default), and returns each tile's own largest
+%   local mean and the floor fraction each entry was equalized with
+%   (SCORE_LEVELS' FLOORTOPS, LARGESTMEANS and USEDFRACTIONS).
+%
 %   See also BATCHED_LEVEL_MAPS, LEVEL_SCORES.
   N = numel(entries);
+  if nargin < 5
+    tops = NaN(1, N);
+  end
   h = model.h;
   angles = size(search.turned, 1);
   bank = search.bank;
@@ -39,11 +48,13 @@ function [T, C, D] = score_level_entries(model, search, entries, floorFractions)
     example = double(model.appearance);
   end
   pads = reshape([entries.pad], 2, []);
+  largest = zeros(1, N);
+  used = zeros(1, N);
   score_levels(O, h, ns, real(kernels), imag(kernels), model.margin, model.halfWindow, model.saturation, ...
                model.L, model.S, angles, K, EO, EDX, EDY, model.weight, model.offset, ...
                model.size(1), model.size(2), model.refX, model.refY, double(search.correlate), example, ...
                N, arrayfun(@(e) size(e.padded, 1), entries), arrayfun(@(e) size(e.padded, 2), entries), ...
                arrayfun(@(e) e.rows(1), entries), keptRows, arrayfun(@(e) e.cols(1), entries), keptCols, ...
                pads(1, :), pads(2, :), floorFractions, [entries.group], [entries.F], ...
-               {entries.padded}, T, C, D);
+               {entries.padded}, T, C, D, tops, largest, used);
 end

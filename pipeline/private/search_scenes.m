@@ -39,7 +39,10 @@ function [dets, features, info] = search_scenes(model, search, opts, images, sca
     if isempty(pending)
       pending = batched_level_maps(model, search, images, queued(q:end), owner(q:end));
     end
-    level = level_scores(model, search, images{k}, scales{k}(si), pending{1});
+    if si == 1
+      hint = [];                    % made by the first level that needs it
+    end
+    [level, hint] = level_scores(model, search, images{k}, scales{k}(si), pending{1}, hint);
     pending(1) = [];
     info(k).scoring = info(k).scoring + toc(t);
     t = tic;

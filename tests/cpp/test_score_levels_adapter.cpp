@@ -7,6 +7,7 @@
 // particular to it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,8 @@ struct Level {
     int m, n, r0, rk, c0, ck, pr, pc;
     double floorFraction, searchFraction;
     int group = 0;
+    double top = std::nan("");  // a top known for the group, as from an earlier run
+    int image = -1;             // which entry's image it takes (-1: its own)
 };
 
 // A model of O = 4 orientations, H = halfWidth, 2 scales, K = 3 elements at
@@ -49,7 +52,7 @@ struct ChainArgs {
     std::vector<Level> levels;
     std::vector<double> kr, ki, eo, edx, edy, ew, eoff, example;
     std::vector<mxArray*> padded, scores, correlations, spreads;
-    mxArray *paddedCells, *scoreCells, *correlationCells, *spreadCells;
+    mxArray *paddedCells, *scoreCells, *correlationCells, *spreadCells, *largestMeans, *usedFractions;
     std::vector<const mxArray*> args;
 
     ChainArgs(int halfWidth, std::vector<Level> ls, int correlate = 1)
@@ -70,13 +73,14 @@ struct ChainArgs {
         scoreCells = ws.cell(N, static_cast<size_t>(A));
         correlationCells = ws.cell(N, 1);
         spreadCells = ws.cell(N, 1);
-        std::vector<double> pr, pcol, r0, rk, c0, ck, wr, wc, ff, fg, sf;
+        std::vector<double> pr, pcol, r0, rk, c0, ck, wr, wc, ff, fg, sf, tops;
         for (size_t i = 0; i < N; ++i) {
             const Level& v = levels[i];
             const int rows = v.m + 2 * H, cols = v.n + 2 * H;
             mxArray* p = ws.numeric(mxDOUBLE_CLASS, static_cast<size_t>(rows), static_cast<size_t>(cols));
+            const double seed = v.image >= 0 ? v.image : static_cast<double>(i);
             for (int k = 0; k < rows * cols; ++k) {
-                dataOf<double>(p)[k] = std::sin(0.37 * k + i) * std::cos(0.05 * (k % rows)) + 0.01 * (k % 7);
+                dataOf<double>(p)[k] = std::sin(0.37 * k + seed) * std::cos(0.05 * (k % rows)) + 0.01 * (k % 7);
             }
             padded.push_back(p);
             ws.setCell(paddedCells, i, p);
@@ -105,14 +109,18 @@ struct ChainArgs {
             ff.push_back(v.floorFraction);
             fg.push_back(v.group);
             sf.push_back(v.searchFraction);
+            tops.push_back(v.top);
         }
+        largestMeans = ws.doubles(std::vector<double>(N, -3.0));
+        usedFractions = ws.doubles(std::vector<double>(N, -3.0));
         args = {ws.scalar(O), ws.scalar(H), ws.scalar(ns), ws.doubles(kr), ws.doubles(ki), ws.scalar(margin),
                 ws.scalar(halfWindow), ws.scalar(saturation), ws.scalar(L), ws.scalar(S), ws.scalar(A),
                 ws.scalar(K), ws.doubles(eo), ws.doubles(edx), ws.doubles(edy), ws.doubles(ew), ws.doubles(eoff),
                 ws.scalar(X), ws.scalar(Y), ws.scalar(refX), ws.scalar(refY), ws.scalar(withCorrelation),
                 ws.doubles(example), ws.scalar(static_cast<double>(N)), ws.doubles(pr), ws.doubles(pcol),
                 ws.doubles(r0), ws.doubles(rk), ws.doubles(c0), ws.doubles(ck), ws.doubles(wr), ws.doubles(wc),
-                ws.doubles(ff), ws.doubles(fg), ws.doubles(sf), paddedCells, scoreCells, correlationCells, spreadCells};
+                ws.doubles(ff), ws.doubles(fg), ws.doubles(sf), paddedCells, scoreCells, correlationCells, spreadCells,
+                ws.doubles(tops), largestMeans, usedFractions};
     }
 
     // Every written array, in order, as bytes.
@@ -121,6 +129,8 @@ struct ChainArgs {
         for (const mxArray* a : scores) all.push_back(*a->storage);
         for (const mxArray* a : correlations) all.push_back(*a->storage);
         for (const mxArray* a : spreads) all.push_back(*a->storage);
+        all.push_back(*largestMeans->storage);
+        all.push_back(*usedFractions->storage);
         return all;
     }
 
@@ -272,6 +282,22 @@ TEST(ScoreLevelsAdapter, TilesOfALevelShareItsFloor) {
     callAt(alone, "1");
     const auto a = tiles.outputs(), b = alone.outputs();
     const size_t N = tiles.levels.size();
+    // Each entry's own largest local mean where it is a tile, and the
+    // fraction it was equalized with: the group's for the tiles, the given
+    // one for the group of one and the whole levels.
+    const double* largest = dataOf<double>(tiles.largestMeans);
+    const double* used = dataOf<double>(tiles.usedFractions);
+    const double top = std::max({largest[0], largest[1], largest[2]});
+    for (size_t i = 0; i < N; ++i) {
+        SCOPED_TRACE("entry " + std::to_string(i + 1));
+        if (i < 3) {
+            EXPECT_GT(largest[i], 0.0);
+            EXPECT_EQ(used[i], 0.2 * top / largest[i]);
+        } else {
+            EXPECT_TRUE(std::isnan(largest[i]));
+            EXPECT_EQ(used[i], tiles.levels[i].floorFraction);
+        }
+    }
     int differ = 0;
     for (size_t i = 0; i < N; ++i) {
         for (int k = 0; k < tiles.A; ++k) differ += a[i * tiles.A + k] != b[i * tiles.A + k] ? 1 : 0;
@@ -280,8 +306,52 @@ TEST(ScoreLevelsAdapter, TilesOfALevelShareItsFloor) {
         }
     }
     EXPECT_GE(differ, 2);
-    EXPECT_EQ(std::vector<std::vector<unsigned char>>(a.begin() + 2 * N, a.end()),
-              std::vector<std::vector<unsigned char>>(b.begin() + 2 * N, b.end()));  // the window maps
+    EXPECT_EQ(std::vector<std::vector<unsigned char>>(a.begin() + 2 * N, a.end() - 2),
+              std::vector<std::vector<unsigned char>>(b.begin() + 2 * N, b.end() - 2));  // the window maps
+}
+
+TEST(ScoreLevelsAdapter, TopsGivenForARunOfALevelsTiles) {
+    // The level's three tiles in one call, against runs of them in calls of
+    // their own, each given the largest local mean of the others as its
+    // group's top: the same bits and fractions. A top below the tile's own
+    // changes nothing; a top above every tile's raises the floor.
+    ChainArgs whole(4, withTiles());
+    callAt(whole, "1");
+    const double* largest = dataOf<double>(whole.largestMeans);
+    const std::vector<Level> all = withTiles();
+    const std::vector<std::vector<int>> runs = {{0, 1}, {2}, {0}, {1, 2}};
+    for (const std::vector<int>& run : runs) {
+        SCOPED_TRACE("a run of " + std::to_string(run.size()) + " from tile " + std::to_string(run[0] + 1));
+        double others = -HUGE_VAL;
+        for (int k = 0; k < 3; ++k) {
+            if (std::find(run.begin(), run.end(), k) == run.end()) others = std::max(others, largest[k]);
+        }
+        std::vector<Level> levels;
+        for (int k : run) {
+            levels.push_back(all[k]);
+            levels.back().top = others;
+            levels.back().image = k;
+        }
+        ChainArgs part(4, levels);
+        callAt(part, "3");
+        for (size_t j = 0; j < run.size(); ++j) {
+            const int k = run[j];
+            for (int a = 0; a < part.A; ++a) {
+                EXPECT_EQ(*part.scores[j * part.A + a]->storage, *whole.scores[k * whole.A + a]->storage);
+            }
+            EXPECT_EQ(*part.correlations[j]->storage, *whole.correlations[k]->storage);
+            EXPECT_EQ(dataOf<double>(part.largestMeans)[j], largest[k]);
+            EXPECT_EQ(dataOf<double>(part.usedFractions)[j], dataOf<double>(whole.usedFractions)[k]);
+        }
+    }
+    std::vector<Level> low = {all[0]}, high = {all[0]};
+    low[0].top = 0.5 * largest[0];
+    high[0].top = 4 * std::max({largest[0], largest[1], largest[2]});
+    ChainArgs below(4, low), above(4, high);
+    for (ChainArgs* a : {&below, &above}) callAt(*a, "1");
+    EXPECT_EQ(dataOf<double>(below.usedFractions)[0], 0.2 * largest[0] / largest[0]);
+    EXPECT_EQ(dataOf<double>(above.usedFractions)[0], 0.2 * high[0].top / largest[0]);
+    EXPECT_NE(*above.scores[0]->storage, *below.scores[0]->storage);
 }
 
 TEST(ScoreLevelsAdapter, SameBitsAtEveryThreadCountAndSchedule) {
@@ -480,13 +550,14 @@ TEST(TileFloors, LargestLocalMeanByColumnsKeepsEveryBit) {
 TEST(ScoreLevelsAdapter, NoLevelsWriteNothing) {
     ChainArgs a(2, {});
     ownhost::callMex(0, a.args);
-    EXPECT_TRUE(a.outputs().empty());
+    for (const auto& written : a.outputs()) EXPECT_TRUE(written.empty());
 }
 
 // The bad calls particular to score_levels; the generic ones come from its
 // table (tests/cpp/table_bad_calls.cpp). Arguments by number: 25 paddedRows,
 // 28 keptRows, 30 keptColumns, 31 widenRows, 33 floorFractions, 35
-// searchFractions, 37 templateScores.
+// searchFractions, 37 templateScores, 40 floorTops, 41 largestMeans, 42
+// usedFractions.
 TEST(ScoreLevelsAdapter, BadCallsRaiseBeforeWriting) {
     const std::vector<BadCall<ChainArgs>> cases = {
         {"a level all border", [](ChainArgs& a) { a.args[24] = a.ws.doubles({4, 28 + 4}); },
@@ -503,6 +574,10 @@ TEST(ScoreLevelsAdapter, BadCallsRaiseBeforeWriting) {
          "score_levels:outOfRange", "argument 35 (searchFractions)"},
         {"a negative floor group", [](ChainArgs& a) { a.args[33] = a.ws.doubles({0, -1}); },
          "score_levels:outOfRange", "argument 34 (floorGroups)"},
+        {"an infinite top", [](ChainArgs& a) { a.args[39] = a.ws.doubles({std::nan(""), HUGE_VAL}); },
+         "score_levels:outOfRange", "argument 40 (floorTops)"},
+        {"the fractions written over the means", [](ChainArgs& a) { a.args[41] = a.largestMeans; },
+         "score_levels:sharedData", "shares its data"},
         {"a score map too small",
          [](ChainArgs& a) { a.ws.setCell(a.scoreCells, 3, a.ws.numeric(mxSINGLE_CLASS, 10, 1)); },
          "score_levels:tooSmall", "argument 37 (templateScores)"},

@@ -4,8 +4,8 @@ function args = score_levels_args(levels, h, withCorrelation)
 %   [m n r0 rk c0 ck pr pc floorFraction searchFraction] per level (its
 %   size inside the border, kept rows and columns, widening, fractions);
 %   the model has 4 orientations, kernels of half width H at 2 scales,
-%   3 elements at 2 angles and a 5 x 4 window read at (3, 2). The outputs
-%   are unshared zeros.
+%   3 elements at 2 angles and a 5 x 4 window read at (3, 2), no tops
+%   given. The outputs are unshared zeros.
   if nargin < 3
     withCorrelation = 1;
   end
@@ -29,5 +29,5 @@ function args = score_levels_args(levels, h, withCorrelation)
   args = {O, h, ns, kr, ki, 1, 2, 2.5, 1, 1, A, K, eo, edx, edy, [1.5 0.75 -0.5], [0.25 0 0.125], ...
           5, 4, 3, 2, withCorrelation, example, N, levels(:, 1) + 2 * h, levels(:, 2) + 2 * h, ...
           levels(:, 3), levels(:, 4), levels(:, 5), levels(:, 6), levels(:, 7), levels(:, 8), ...
-          levels(:, 9), zeros(N, 1), levels(:, 10), padded, T, C, D};
+          levels(:, 9), zeros(N, 1), levels(:, 10), padded, T, C, D, NaN(N, 1), zeros(N, 1), zeros(N, 1)};
 end

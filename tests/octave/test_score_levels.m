@@ -91,9 +91,13 @@ end
 function a_large_level_across_calls()
   % A first level whose tiles one call cannot hold (a small batch here, as
   % the largest levels of a large photograph are) is left to level_scores,
-  % which takes its tiles from the plug-in a run at a time with the floors
-  % it found first: its maxima are those of the level-by-level calls, bit
-  % for bit. With the smaller batch the runs hold one tile or two, and
+  % which takes its tiles from the plug-in a run at a time: with the floors
+  % it found first for standardised scores, else each run with the largest
+  % local mean of the runs before it and the tiles that saw a smaller one
+  % scored again (this mirrored mosaic's tiles tie to the last bits, so the
+  % tiles' order guesses wrong and many are). Its maxima are those of the
+  % level-by-level calls, bit for bit. With the smaller batch the runs hold
+  % one tile or two (a run of one is a group of its own with its top), and
   % only the first tiles' padded images are kept from the first pass.
   [model, scene] = template_example();
   scene = [scene, fliplr(scene); flipud(scene), scene];
@@ -214,6 +218,7 @@ function bad_calls()
   spreads = good{39};
   cases = {  % arguments, reason, text the message names
     good(1:38), 'notEnoughInputs', 'spreadMaps';
+    good(1:41), 'notEnoughInputs', 'usedFractions';
     spoil(2, 1025), 'outOfRange', 'argument 2 (halfWidth)';
     spoil(10, 5), 'outOfRange', 'argument 10 (orientationShiftLimit)';
     spoil(13, [0 2 4 1 3 0]'), 'outOfRange', 'argument 13 (elementOrientation)';
@@ -224,7 +229,9 @@ function bad_calls()
     spoil(35, [0.3 0.5]), 'outOfRange', 'argument 35 (searchFractions)';
     spoil(36, {good{36}{1}}), 'tooSmall', 'argument 36 (paddedLevels) must have at least 2 cells';
     spoil(37, cellfun(@double, good{37}, 'UniformOutput', false)), 'wrongClass', 'argument 37 (templateScores)';
-    spoil(39, {spreads{1}, zeros(2)}), 'tooSmall', 'argument 39 (spreadMaps)'};
+    spoil(39, {spreads{1}, zeros(2)}), 'tooSmall', 'argument 39 (spreadMaps)';
+    spoil(40, [-Inf Inf]), 'outOfRange', 'argument 40 (floorTops)';
+    spoil(42, 0), 'tooSmall', 'argument 42 (usedFractions)'};
   check_bad_calls('score_levels', cases, @(args) args);
   check_no_outputs('score_levels', good);
   % Two outputs in one array are refused before anything is written.

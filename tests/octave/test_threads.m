@@ -89,7 +89,7 @@ function out = realistic_calls()
     for h = [2 4]
       a = score_levels_args(levels, h);
       score_levels(a{:});
-      chain = [chain, a(37:39)]; %#ok<AGROW>
+      chain = [chain, a([37:39 41 42])]; %#ok<AGROW>
     end
   end
 
