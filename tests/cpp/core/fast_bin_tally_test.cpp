@@ -43,11 +43,7 @@ struct Result {
     int64_t count;
 };
 
-uint64_t bitsOf(double v) {
-    uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
+using fasttest::bitsOf;
 
 int64_t firstDifference(const std::vector<double>& a, const std::vector<double>& b) {
     for (size_t k = 0; k < b.size(); ++k) {

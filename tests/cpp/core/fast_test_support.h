@@ -56,6 +56,11 @@ inline uint32_t bitsOf(float v) {
     std::memcpy(&b, &v, sizeof b);
     return b;
 }
+inline uint64_t bitsOf(double v) {
+    uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
 
 // Index of the first element whose bits differ, or -1.
 inline int64_t firstBitDifference(const float* a, const float* b, size_t count) {

@@ -12,14 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "core/library_exp.h"
+#include "fast_test_support.h"
 
 namespace {
 
-uint64_t bitsOf(double v) {
-    uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
+using fasttest::bitsOf;
 
 void expectSameExp(double t) {
     ASSERT_EQ(bitsOf(libraryExp(t)), bitsOf(std::exp(t))) << "t = " << t;
