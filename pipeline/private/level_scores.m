@@ -245,10 +245,8 @@ function [maps, tileRun] = computed_maps(model, search, image, scale, tiles, k, 
   end
   if isempty(tileRun) || k < tileRun.first || k > tileRun.last
     values = arrayfun(@(t) prod(diff(t.part, 1, 2) + 1), tiles) * model.O;
-    last = k;
-    while last < numel(tiles) && sum(values(k:last + 1)) <= run_values(search)
-      last = last + 1;
-    end
+    run = runs_of(k:numel(tiles), values, run_values(search));
+    last = run{1}(end);
     entries = level_entry();
     for j = k:last
       if isfield(shared, 'entries') && ~isempty(shared.entries{j})
